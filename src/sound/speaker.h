@@ -1,0 +1,38 @@
+// The single-voice speaker: a queue of up to 32 waiting tones played by a
+// generator on a grid of sound units (2048/1193182 s) from the clock, the beep,
+// and the tune language. Callers wait only where the speaker says: a full
+// queue, the end of a foreground tune, the beep, and the drain.
+#pragma once
+
+#include <memory>
+#include <source_location>
+
+#include "runtime/basic_string.h"
+#include "runtime/clock.h"
+
+namespace tamborix {
+
+class AudioOutput;
+
+class Speaker {
+public:
+    using Where = std::source_location;
+
+    // output may be null: the speaker then keeps the same time in silence.
+    Speaker(Clock& clock, AudioOutput* output);
+    ~Speaker();
+    Speaker(const Speaker&) = delete;
+    Speaker& operator=(const Speaker&) = delete;
+
+    void sound_tone(long frequency, double duration_ticks, Where where = Where::current());
+    void sound_beep();
+    void play_tune(const BasicString& text, Where where = Where::current());
+    void reset_sound();
+    void drain_sound();
+
+private:
+    class State;
+    std::unique_ptr<State> m_state;
+};
+
+}  // namespace tamborix
