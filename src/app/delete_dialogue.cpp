@@ -1,0 +1,64 @@
+// Deleting occasions: the occasion file is copied to the temporary file
+// without the records the user confirms, then the copy replaces it.
+#include "app/program.h"
+
+namespace tamborix {
+
+Screen Program::run_delete_dialogue() {
+    auto& s = m_state;
+    m_console.print_text("Enter the name of the person you wish to delete from the TAMBORIX");
+    m_console.end_line();
+    m_console.print_text("file EXACTLY as you previously entered or <<RETURN>> to exit.");
+    m_console.end_line();
+    m_console.move_cursor(14, 1);
+    m_console.print_text("-----------NAME-----------");
+    m_console.end_line();
+    m_console.move_cursor(15, 1);
+    s.delete_name = m_console.enter_line(std::nullopt, LineEnd::StayOnLine);
+    if (s.delete_name.empty()) return Screen::OccasionEntry;
+
+    m_files.open_file(3, temporary_file_name, FileMode::Output);
+    m_files.open_file(2, occasion_file_name, FileMode::Input);
+    const BasicString wanted = left_part(s.delete_name, 3);
+    while (!m_files.at_end_of_file(2)) {
+        const OccasionRecord record = m_files.read_record(2);
+        s.record_name = record.name;
+        s.record_date = record.date;
+        s.record_occasion = record.occasion;
+        if (compare_strings(left_part(s.record_name, 3), wanted) != StringCompareResult::Equal) {
+            m_files.write_record(3, record);
+            continue;
+        }
+        m_console.move_cursor(17, 1);
+        m_console.print_text("NAME:");
+        m_console.print_text(s.record_name);
+        m_console.next_zone();
+        m_console.print_text("DATE:");
+        m_console.print_text(s.record_date);
+        m_console.next_zone();
+        m_console.print_text("OCCASION:");
+        m_console.print_text(s.record_occasion);
+        m_console.end_line();
+        m_console.move_cursor(18, 1);
+        m_console.print_text("IS THIS THE NAME YOU WISH TO DELETE?");
+        m_console.end_line();
+        for (;;) {
+            s.delete_key = m_console.poll_key();
+            if (s.delete_key == BasicString("N") || s.delete_key == BasicString("n")) {
+                m_files.write_record(3, record);
+                break;
+            }
+            if (s.delete_key == BasicString("Y") || s.delete_key == BasicString("y")) break;
+            if (s.delete_key.empty()) m_console.wait_for_input();
+        }
+    }
+    m_files.close_file(1);
+    m_files.close_file(2);
+    m_files.close_file(3);
+    // One atomic step instead of deleting the old file and renaming the
+    // copy: a failure or a kill at any moment leaves a complete file.
+    m_files.replace_file(temporary_file_name, occasion_file_name);
+    return Screen::Start;
+}
+
+}  // namespace tamborix

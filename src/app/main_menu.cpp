@@ -1,0 +1,51 @@
+// The main menu under a listing, and the idle count-up that ends the program
+// by itself.
+#include <cmath>
+
+#include "app/program.h"
+
+namespace tamborix {
+
+namespace {
+constexpr float count_up_end = 200;
+}
+
+Screen Program::run_main_menu() {
+    auto& s = m_state;
+    m_console.end_line();
+    m_console.set_colour(15, {}, {});
+    m_console.print_text(
+        "ESCape to DOS        (S)earch another month       (U)pdate names/occasions");
+    m_console.end_line();
+    m_console.set_colour(15, {}, {});
+    for (;;) {
+        s.menu_key = m_console.poll_key();
+        if (s.menu_key == BasicString("S") || s.menu_key == BasicString("s"))
+            return Screen::MonthSearch;
+        if (s.menu_key == char_string(27)) end_program();
+        if (s.menu_key == BasicString("U") || s.menu_key == BasicString("u"))
+            return Screen::OccasionEntry;
+        run_idle_step();
+    }
+}
+
+void Program::run_idle_step() {
+    auto& s = m_state;
+    const long row = std::lround(s.listing_row + 5);
+    m_console.move_cursor(row, 20);
+    m_console.set_colour(4, {}, {});
+    m_console.print_text("COUNT-UP TO 200 IN PROGRESS---->");
+    m_console.end_line();
+    m_console.set_colour(15, {}, {});
+    s.busy_counter = 2100;
+    pause(m_pauses.idle_step);
+    s.idle_counter += 1;
+    // Queued: once 32 beeps wait, this paces the count-up at one step a beep.
+    m_speaker.sound_tone(2500, 2);
+    m_console.move_cursor(row, 56);
+    m_console.print_number(s.idle_counter);
+    m_console.end_line();
+    if (s.idle_counter == count_up_end) end_program();
+}
+
+}  // namespace tamborix

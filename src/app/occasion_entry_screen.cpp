@@ -1,0 +1,79 @@
+// The occasion entry screen and the dialogue that adds an occasion.
+#include "app/program.h"
+
+namespace tamborix {
+
+namespace {
+
+bool is_key(const BasicString& key, const char* upper, const char* lower) {
+    return key == BasicString(upper) || key == BasicString(lower);
+}
+
+bool is_accepted_date(const BasicString& date) {
+    return compare_strings(middle_part(date, 3, 1), "/") == StringCompareResult::Equal &&
+           compare_strings(left_part(date, 2), "12") != StringCompareResult::Greater &&
+           compare_strings(right_part(date, 2), "31") != StringCompareResult::Greater;
+}
+
+}  // namespace
+
+Screen Program::run_occasion_entry_screen() {
+    auto& s = m_state;
+    reset_program();
+    m_console.clear_screen();
+    m_console.set_colour(15, {}, {});
+    m_console.move_cursor(1, 28);
+    m_console.print_text(repeat_char(30, 42));
+    m_console.end_line();
+    m_console.move_cursor(2, 28);
+    m_console.print_text("*   OCCASION ENTRY PROGRAM   *");
+    m_console.end_line();
+    m_console.move_cursor(3, 28);
+    m_console.print_text(repeat_char(30, 42));
+    m_console.end_line();
+    m_files.open_file(1, occasion_file_name, FileMode::Append);
+    m_console.move_cursor(6, 1);
+    m_console.print_text("(A)dd name, (D)elete name, ESCape to exit");
+    m_console.end_line();
+    for (;;) {
+        s.entry_key = m_console.poll_key();
+        if (is_key(s.entry_key, "A", "a")) return run_adding_dialogue();
+        if (is_key(s.entry_key, "D", "d")) return Screen::DeleteDialogue;
+        if (s.entry_key == char_string(27)) {
+            m_files.close_all_files();
+            return Screen::Start;
+        }
+        if (s.entry_key.empty()) m_console.wait_for_input();
+    }
+}
+
+Screen Program::run_adding_dialogue() {
+    auto& s = m_state;
+    s.record_name = m_console.enter_line(BasicString("Full Name of person:"), LineEnd::NewRow);
+    do {
+        m_console.move_cursor(8, 7);
+        s.record_date =
+            m_console.enter_line(BasicString("DATE TO REMEMBER: (MM/DD) "), LineEnd::NewRow);
+    } while (!is_accepted_date(s.record_date));
+    m_console.move_cursor(9, 4);
+    s.record_occasion =
+        m_console.enter_line(BasicString("OCASSION FOR ABOVE DATE: "), LineEnd::NewRow);
+    if (s.record_occasion.empty()) s.record_occasion = "NONE";
+    for (;;) {
+        m_console.end_line();
+        s.confirm_answer = m_console.enter_line(
+            BasicString("IS ABOVE INFORMATION CORRECT (Y/N)  "), LineEnd::NewRow);
+        if (s.confirm_answer == BasicString("Y")) {
+            m_console.clear_screen();
+            m_files.write_record(1, {s.record_name, s.record_date, s.record_occasion});
+            m_console.end_line();
+            return Screen::OccasionEntry;
+        }
+        if (s.confirm_answer == BasicString("N")) {
+            m_files.close_file(1);
+            return Screen::OccasionEntry;
+        }
+    }
+}
+
+}  // namespace tamborix
