@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "runtime/run_time_error.h"
@@ -26,8 +27,7 @@ TextScreen::TextScreen() { mark_all_changed(); }
 
 void TextScreen::clear_screen() {
     for (auto& line : m_cells) line.fill(ScreenCell{blank, m_attribute});
-    m_wrap_pending = false;
-    place_cursor(1, 1);
+    place_cursor(1, 1, false);
     m_changes.dirty_rows.set();
     // The presenter redraws every row, so earlier scrolls need not be sent.
     m_changes.scrolled_rows = 0;
@@ -57,8 +57,7 @@ void TextScreen::set_colour(std::optional<long> foreground, std::optional<long> 
 void TextScreen::move_cursor(long row, long column, Where where) {
     if (row < 1 || row > rows || column < 1 || column > columns)
         raise_error(error::illegal_argument, where);
-    m_wrap_pending = false;
-    place_cursor(static_cast<int>(row), static_cast<int>(column));
+    place_cursor(static_cast<int>(row), static_cast<int>(column), false);
 }
 
 void TextScreen::write_chars(std::string_view bytes) {
@@ -66,14 +65,13 @@ void TextScreen::write_chars(std::string_view bytes) {
         do_due_wrap();
         put_byte(static_cast<std::uint8_t>(byte));
         if (m_column < columns) {
-            place_cursor(m_row, m_column + 1);
+            place_cursor(m_row, m_column + 1, false);
         } else if (m_row < last_scroll_row) {
-            place_cursor(m_row + 1, 1);
+            place_cursor(m_row + 1, 1, false);
         } else {
             // A full row 24 or 25: the scroll waits for the next byte, write
             // or line end, so that the last row can be filled without one.
-            m_wrap_pending = true;
-            place_cursor(last_scroll_row, 1);
+            place_cursor(last_scroll_row, 1, true);
         }
     }
 }
@@ -81,9 +79,9 @@ void TextScreen::write_chars(std::string_view bytes) {
 void TextScreen::step_back() {
     do_due_wrap();
     if (m_column > 1)
-        place_cursor(m_row, m_column - 1);
+        place_cursor(m_row, m_column - 1, false);
     else if (m_row > 1)
-        place_cursor(m_row - 1, columns);
+        place_cursor(m_row - 1, columns, false);
 }
 
 void TextScreen::print_text(const BasicString& text) {
@@ -114,10 +112,10 @@ void TextScreen::next_zone() {
 void TextScreen::end_line() {
     do_due_wrap();
     if (m_row < last_scroll_row) {
-        place_cursor(m_row + 1, 1);
+        place_cursor(m_row + 1, 1, false);
     } else {
         scroll_region();
-        place_cursor(last_scroll_row, 1);
+        place_cursor(last_scroll_row, 1, false);
     }
 }
 
@@ -151,9 +149,8 @@ std::string TextScreen::row_text(int row) const {
 
 void TextScreen::do_due_wrap() {
     if (!m_wrap_pending) return;
-    m_wrap_pending = false;
     scroll_region();
-    place_cursor(last_scroll_row, 1);
+    place_cursor(last_scroll_row, 1, false);
 }
 
 void TextScreen::scroll_region() {
@@ -181,10 +178,13 @@ void TextScreen::put_byte(std::uint8_t code) {
     m_changes.dirty_rows.set(bit_of(m_row));
 }
 
-void TextScreen::place_cursor(int row, int column) {
-    if (row != m_row || column != m_column) m_changes.cursor_moved = true;
+void TextScreen::place_cursor(int row, int column, bool wrap_pending) {
+    // A presenter shows a due wrap differently, so the flag counts as a move.
+    if (row != m_row || column != m_column || wrap_pending != m_wrap_pending)
+        m_changes.cursor_moved = true;
     m_row = row;
     m_column = column;
+    m_wrap_pending = wrap_pending;
 }
 
 BasicString repeat_char(long count, long code, std::source_location where) {

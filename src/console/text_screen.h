@@ -31,7 +31,8 @@ struct ScreenCell {
 
 // What changed since the last take_changes(). Scrolls come first: a presenter
 // scrolls its picture of rows 1-24 up by scrolled_rows, then redraws the
-// dirty rows (given in the coordinates after the scrolls).
+// dirty rows (given in the coordinates after the scrolls). When every row of
+// 1-24 is dirty the scrolls are left out (scrolled_rows is 0).
 struct ScreenChanges {
     int scrolled_rows = 0;
     std::bitset<25> dirty_rows;  // bit r-1 for row r
@@ -61,6 +62,7 @@ public:
     // model; here print_text is the fit rule and the write.
     void print_text(const BasicString& text);
     void print_number(float value);
+    // A wrap that is due is done first, so the blanks start the new row.
     void next_zone();
     void end_line();
 
@@ -79,9 +81,11 @@ public:
     std::string row_text(int row) const;
 
 private:
+    // The scroll that a full bottom row left due, if any.
+    void do_due_wrap();
     void scroll_region();
-    void advance_row_after_full();
     void put_byte(std::uint8_t code);
+    void place_cursor(int row, int column, bool wrap_pending);
 
     std::array<std::array<ScreenCell, columns>, rows> m_cells{};
     TextAttribute m_attribute;
