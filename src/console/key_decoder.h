@@ -43,10 +43,25 @@ public:
     std::optional<ClockTime> deadline() const;
 
 private:
-    struct State;
-    std::vector<std::pair<std::string, std::uint8_t>> m_sequences;
-    std::string m_pending;
+    struct Sequence {
+        std::string bytes;
+        KeyEvent key;
+    };
+
+    // Decodes the unit at the start of input; the number of bytes it took,
+    // 0 when more bytes are needed to decide.
+    std::size_t decode_unit(std::string_view input);
+    std::size_t decode_escape(std::string_view input);
+    std::size_t decode_control_sequence(std::string_view input);
+    std::size_t decode_utf8(std::string_view input);
+    void finish_sequence(std::string_view sequence);
+    std::optional<KeyEvent> lookup(std::string_view sequence) const;
+    void settle_if_stale(ClockTime now);
+
+    std::vector<Sequence> m_sequences;
+    std::string m_pending;  // one undecided unit: an Escape prefix or part of a UTF-8 character
     ClockTime m_pending_since{};
+    bool m_skipping = false;  // inside an over-long sequence, whose bytes are all dropped
     std::deque<KeyEvent> m_ready;
 };
 
