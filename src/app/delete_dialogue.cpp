@@ -1,5 +1,7 @@
 // Deleting occasions: the occasion file is copied to the temporary file
 // without the records the user confirms, then the copy replaces it.
+#include <vector>
+
 #include "app/program.h"
 
 namespace tamborix {
@@ -20,6 +22,7 @@ Screen Program::run_delete_dialogue() {
     m_files.open_file(3, temporary_file_name, FileMode::Output);
     m_files.open_file(2, occasion_file_name, FileMode::Input);
     const BasicString wanted = left_part(s.delete_name, 3);
+    std::vector<OccasionRecord> removed;
     while (!m_files.at_end_of_file(2)) {
         const OccasionRecord record = m_files.read_record(2);
         s.record_name = record.name;
@@ -48,7 +51,10 @@ Screen Program::run_delete_dialogue() {
                 m_files.write_record(3, record);
                 break;
             }
-            if (s.delete_key == BasicString("Y") || s.delete_key == BasicString("y")) break;
+            if (s.delete_key == BasicString("Y") || s.delete_key == BasicString("y")) {
+                removed.push_back(record);
+                break;
+            }
             if (s.delete_key.empty()) m_console.wait_for_input();
         }
     }
@@ -57,7 +63,7 @@ Screen Program::run_delete_dialogue() {
     m_files.close_file(3);
     // One atomic step instead of deleting the old file and renaming the
     // copy: a failure or a kill at any moment leaves a complete file.
-    m_files.replace_file(temporary_file_name, occasion_file_name);
+    m_files.replace_file(temporary_file_name, occasion_file_name, removed);
     return Screen::Start;
 }
 

@@ -1,0 +1,23 @@
+// One record as a line of the occasion file: "name","date","occasion" CR LF.
+#pragma once
+
+#include <string>
+
+#include "runtime/basic_string.h"
+#include "store/occasion_record.h"
+
+namespace tamborix {
+
+// The longest field the reader gives back whole.
+inline constexpr std::size_t max_stored_field = 254;
+
+// A field as it can be stored and read back as the same field: a double
+// quote would end it early and byte 26 would end the data, so the quote
+// becomes an apostrophe, byte 26 is dropped, and the field is cut to 254
+// bytes (255 would leave its closing quote to start the next field).
+BasicString storable_field(const BasicString& field);
+
+// The bytes of the line for a record, fields made storable.
+std::string encode_record_line(const OccasionRecord& record);
+
+}  // namespace tamborix

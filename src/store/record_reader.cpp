@@ -1,0 +1,104 @@
+#include "store/record_reader.h"
+
+#include <string>
+
+namespace tamborix {
+
+namespace {
+constexpr unsigned char end_mark = 0x1a;
+}
+
+RecordReader::RecordReader(ByteSource& source, std::uint64_t length_at_open,
+                           std::size_t block_size)
+    : m_source(source),
+      m_length_at_open(length_at_open),
+      m_block(block_size + 1),
+      m_block_size(block_size) {
+    read_block();
+}
+
+// A short block gets the end mark after its last byte, so the end of the
+// file reads as the end of data.
+void RecordReader::read_block() {
+    const std::size_t got =
+        m_source.read_at(m_position, reinterpret_cast<char*>(m_block.data()), m_block_size);
+    m_position += got;
+    m_filled = got;
+    if (got < m_block_size) m_block[m_filled++] = end_mark;
+    m_index = 0;
+}
+
+bool RecordReader::at_end_of_data() {
+    if (m_index < m_filled) return m_block[m_index] == end_mark;
+    return m_position >= m_length_at_open;
+}
+
+int RecordReader::peek() {
+    if (m_index >= m_filled) read_block();
+    const unsigned char byte = m_block[m_index];
+    return byte == end_mark ? end_of_data : byte;
+}
+
+void RecordReader::separator_step() {
+    for (;;) {
+        const int b = peek();
+        if (b == ' ' || b == '\t') {
+            consume();
+            continue;
+        }
+        if (b == ',') {
+            consume();
+            return;
+        }
+        if (b == '\r') {
+            consume();
+            while (peek() == '\n') consume();
+            return;
+        }
+        if (b == '\n') {
+            consume();
+            if (const int next = peek(); next == '\r' || next == '\n') {
+                consume();
+                while (peek() == '\n') consume();
+            }
+            return;
+        }
+        return;  // the end of data, or a byte that begins the next field
+    }
+}
+
+std::optional<BasicString> RecordReader::read_field() {
+    int b = peek();
+    while (b == ' ') {
+        consume();
+        b = peek();
+    }
+    if (b == end_of_data) return std::nullopt;
+
+    std::string field;
+    if (b == '"') {
+        consume();
+        for (;;) {
+            if (field.size() == max_field) return BasicString(field);
+            const int c = peek();
+            if (c == end_of_data) return std::nullopt;
+            consume();
+            if (c == '"') break;
+            field.push_back(static_cast<char>(c));
+        }
+        separator_step();
+        return BasicString(field);
+    }
+    for (;;) {
+        const int c = peek();
+        if (c == end_of_data) return std::nullopt;
+        if (c == ',' || c == '\r' || c == '\n') break;
+        consume();
+        field.push_back(static_cast<char>(c));
+        if (field.size() == max_field) return BasicString(field);
+    }
+    separator_step();
+    return BasicString(field);
+}
+
+}  // namespace tamborix

@@ -1,0 +1,51 @@
+// Reading fields from the occasion file as it streams past in blocks. The
+// data ends at the first byte 26 or at the end of the file; the reader never
+// consumes that end, so every later read meets it again.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "runtime/basic_string.h"
+
+namespace tamborix {
+
+// Where the bytes come from: a file, or memory in tests.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Up to size bytes at offset; fewer only at the end. Failures raise.
+    virtual std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t size) = 0;
+};
+
+class RecordReader {
+public:
+    static constexpr std::size_t max_field = 255;
+
+    // Reads the first block at once.
+    RecordReader(ByteSource& source, std::uint64_t length_at_open, std::size_t block_size);
+
+    bool at_end_of_data();
+    // The next field, or nothing when the data ends before it is complete.
+    std::optional<BasicString> read_field();
+
+private:
+    static constexpr int end_of_data = -1;
+
+    void read_block();
+    int peek();
+    void consume() { ++m_index; }
+    void separator_step();
+
+    ByteSource& m_source;
+    std::uint64_t m_length_at_open;
+    std::uint64_t m_position = 0;  // offset of the next block
+    std::vector<unsigned char> m_block;
+    std::size_t m_block_size;
+    std::size_t m_filled = 0;  // bytes of the block in use, the end mark included
+    std::size_t m_index = 0;   // next unread byte of the block
+};
+
+}  // namespace tamborix
