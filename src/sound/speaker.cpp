@@ -1,0 +1,157 @@
+#include "sound/speaker.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <optional>
+
+#include "runtime/run_time_error.h"
+#include "runtime/termination.h"
+#include "sound/audio_output.h"
+#include "sound/sound_grid.h"
+#include "sound/tone_schedule.h"
+#include "sound/tune_language.h"
+
+namespace tamborix {
+
+namespace {
+
+constexpr double max_duration_ticks = 67108864.0;
+constexpr long lowest_frequency = 37;
+constexpr long highest_frequency = 32767;
+constexpr QueuedTone beep_tone{1492, 144, 0};
+constexpr std::int64_t beep_ticks = 8;
+constexpr std::int64_t foreground_margin_units = 10;
+// Long waits are cut into slices so that a termination signal taken by
+// another thread still ends them promptly.
+constexpr ClockTime wait_slice = std::chrono::milliseconds(50);
+
+}  // namespace
+
+class Speaker::State {
+public:
+    State(Clock& clock, AudioOutput* output)
+        : m_clock(clock), m_output(output), m_grid(clock.now()) {}
+
+    ~State() {
+        if (m_output) m_output->cut(m_clock.now());
+    }
+
+    void sound_tone(long frequency, double duration, Where where) {
+        if (!(duration >= 0.0 && duration <= max_duration_ticks)) raise_error(error::illegal_argument, where);
+        if (duration == 0.0) {
+            silence();
+            return;
+        }
+        if (frequency < lowest_frequency || frequency > highest_frequency)
+            raise_error(error::illegal_argument, where);
+        const auto divisor = static_cast<std::uint16_t>(base_clock_hz / frequency);
+        // Round to nearest with ties to even (the default rounding mode).
+        auto sounding = static_cast<std::uint32_t>(std::nearbyint(duration * units_per_tick));
+        if (sounding == 0) sounding = 1;
+        queue(QueuedTone{divisor, sounding, 0});
+    }
+
+    void sound_beep() {
+        queue(beep_tone);
+        const std::int64_t tick = m_grid.unit_floor(m_clock.now()) / units_per_tick;
+        wait_for_unit((tick + beep_ticks) * units_per_tick);
+    }
+
+    void play_tune(const BasicString& text, Where where) {
+        read_tune(text.bytes(), m_settings, [this](const QueuedTone& tone) { queue(tone); }, where);
+        if (m_settings.mode == TuneMode::Background) return;
+        const std::int64_t now = settled_now();
+        if (const auto unit = m_schedule.foreground_return(now, foreground_margin_units)) wait_for_unit(*unit);
+    }
+
+    void reset_sound() {
+        m_schedule.clear();
+        m_settings = TuneSettings{};
+        if (m_output) m_output->cut(m_clock.now());
+    }
+
+    void drain_sound() {
+        const std::int64_t now = settled_now();
+        // Tones held back by a silencing are queued too: play them out.
+        if (!m_schedule.running(now) && m_schedule.has_held()) start_held();
+        if (const auto end = m_schedule.end(settled_now())) wait_for_unit(*end);
+        m_schedule.settle(settled_now());
+    }
+
+private:
+    std::int64_t settled_now() {
+        const std::int64_t now = m_grid.unit_floor(m_clock.now());
+        m_schedule.settle(now);
+        return now;
+    }
+
+    void wait_for_unit(std::int64_t unit) {
+        const ClockTime deadline = m_grid.time_of(unit);
+        for (;;) {
+            throw_if_termination_requested();
+            const ClockTime now = m_clock.now();
+            if (now >= deadline) return;
+            m_clock.sleep_until(std::min(deadline, now + wait_slice));
+        }
+    }
+
+    void silence() {
+        const ClockTime at = m_clock.now();
+        const std::int64_t now = m_grid.unit_floor(at);
+        m_schedule.settle(now);
+        if (!m_schedule.running(now)) return;
+        m_schedule.silence(now);
+        if (m_output) m_output->cut(at);
+    }
+
+    void start_held() {
+        const ClockTime at = m_clock.now();
+        emit(m_schedule.start_held(m_grid.unit_floor(at), m_grid.unit_ceil(at)));
+    }
+
+    void queue(const QueuedTone& tone) {
+        for (;;) {
+            const std::int64_t now = settled_now();
+            if (m_schedule.waiting(now) < tone_queue_capacity) break;
+            // A full queue held back by a silencing would never drain by itself.
+            if (!m_schedule.running(now)) {
+                start_held();
+                continue;
+            }
+            wait_for_unit(*m_schedule.next_take(now));
+        }
+        const ClockTime at = m_clock.now();
+        emit(m_schedule.append(tone, m_grid.unit_floor(at), m_grid.unit_ceil(at)));
+    }
+
+    void emit(const std::vector<ScheduledTone>& started) {
+        if (!m_output) return;
+        for (const auto& t : started)
+            m_output->play({m_grid.time_of(t.start), m_grid.time_of(t.sound_end()), t.tone.divisor});
+    }
+
+    Clock& m_clock;
+    AudioOutput* m_output;
+    SoundGrid m_grid;
+    ToneSchedule m_schedule;
+    TuneSettings m_settings;
+};
+
+Speaker::Speaker(Clock& clock, AudioOutput* output) : m_state(std::make_unique<State>(clock, output)) {}
+
+Speaker::~Speaker() = default;
+
+void Speaker::sound_tone(long frequency, double duration_ticks, Where where) {
+    m_state->sound_tone(frequency, duration_ticks, where);
+}
+
+void Speaker::sound_beep() { m_state->sound_beep(); }
+
+void Speaker::play_tune(const BasicString& text, Where where) { m_state->play_tune(text, where); }
+
+void Speaker::reset_sound() { m_state->reset_sound(); }
+
+void Speaker::drain_sound() { m_state->drain_sound(); }
+
+}  // namespace tamborix

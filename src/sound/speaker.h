@@ -19,6 +19,7 @@ public:
     using Where = std::source_location;
 
     // output may be null: the speaker then keeps the same time in silence.
+    // Otherwise it must outlive the speaker.
     Speaker(Clock& clock, AudioOutput* output);
     ~Speaker();
     Speaker(const Speaker&) = delete;

@@ -1,0 +1,45 @@
+// With no PCM to be had, the audio library gives no output and says nothing:
+// the speaker then keeps its time in silence.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "sound/alsa_output.h"
+
+namespace tamborix {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(AudioOpenFailure, NoDeviceGivesNoOutputAndNoMessage) {
+    std::string pattern = (fs::temp_directory_path() / "tamborix-nodevice-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = pattern;
+    std::ofstream(dir / "empty.conf").close();
+    setenv("ALSA_CONFIG_PATH", (dir / "empty.conf").c_str(), 1);
+
+    std::fflush(stderr);
+    const int saved = dup(2);
+    FILE* captured = std::fopen((dir / "stderr").c_str(), "w");
+    ASSERT_NE(captured, nullptr);
+    dup2(fileno(captured), 2);
+    auto output = open_alsa_output();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::fclose(captured);
+
+    EXPECT_EQ(output, nullptr);
+    std::ifstream in(dir / "stderr");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "");
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace tamborix
