@@ -28,6 +28,7 @@
 #include <string>
 
 #include "runtime/run_time_error.h"
+#include "runtime/termination.h"
 #include "store/os_error.h"
 #include "store/record_line.h"
 #include "store/record_reader.h"
@@ -58,9 +59,10 @@ int open_retrying(const char* path, int flags, mode_t mode = 0666) {
     return fd;
 }
 
+// Locks are held only for one change, so waits are short; a termination
+// signal still ends one.
 void lock_retrying(int fd, int operation) {
-    while (::flock(fd, operation) != 0 && errno == EINTR) {
-    }
+    while (::flock(fd, operation) != 0 && errno == EINTR) throw_if_termination_requested();
 }
 
 FileTable::Snapshot snapshot_of(const struct stat& st) {
@@ -212,7 +214,10 @@ void FileTable::open_file(int number, const BasicString& name, FileMode mode, Wh
             // Never through a symbolic link planted under the name.
             int fd = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW);
             if (fd < 0) raise_os_error(errno, FileOperation::Create, where);
-            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            // Once locked, the file must still be the one of that name: a
+            // deletion in another copy may just have renamed it over its
+            // target, and emptying it then would empty that target.
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !still_named(fd, path)) {
                 // Another copy is writing its replacement under this name.
                 ::close(fd);
                 path += "." + std::to_string(::getpid());
@@ -290,8 +295,13 @@ void FileTable::write_record(int number, const OccasionRecord& record, Where whe
         file.fd = fd;
         lock_retrying(file.fd, LOCK_EX);
     }
+    // A stale end mark, and what follows it, gives way to the new line.
     const std::int64_t start = find_append_point(file.fd, where);
-    int err = write_all_at(file.fd, line, start);
+    int err = 0;
+    struct stat st {};
+    if (::fstat(file.fd, &st) == 0 && start < st.st_size && ::ftruncate(file.fd, start) != 0)
+        err = errno;
+    if (err == 0) err = write_all_at(file.fd, line, start);
     if (err == 0 && ::fdatasync(file.fd) != 0 && errno != EINVAL) err = errno;
     if (err != 0) {
         [[maybe_unused]] const int cut = ::ftruncate(file.fd, start);
