@@ -1,0 +1,186 @@
+#include "app/app_test_support.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <ctime>
+#include <fstream>
+#include <stdexcept>
+
+namespace tamborix::app_test {
+
+namespace {
+
+std::string two_digits(int value) {
+    return std::string(1, static_cast<char>('0' + value / 10)) +
+           static_cast<char>('0' + value % 10);
+}
+
+}  // namespace
+
+Dates dates_of_today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const int month = local.tm_mon + 1;
+    const int day = local.tm_mday;
+    // Never today's day, never today's month.
+    return Dates{two_digits(month), two_digits(day), two_digits(day % 28 + 1),
+                 two_digits(month % 12 + 1)};
+}
+
+std::string record_line(std::string_view name, std::string_view date, std::string_view occasion) {
+    std::string line = "\"";
+    line.append(name).append("\",\"").append(date).append("\",\"");
+    line.append(occasion).append("\"\r\n");
+    return line;
+}
+
+std::string padded(std::string_view text, int column) {
+    std::string row = blank_row;
+    row.replace(static_cast<std::size_t>(column - 1), text.size(), text);
+    row.resize(80);
+    return row;
+}
+
+std::vector<std::string> listing_heading() {
+    std::string bars = blank_row;
+    bars[0] = '\xBA';
+    bars.replace(7, 4, "NAME");
+    bars.replace(31, 4, "DATE");
+    bars.replace(61, 8, "OCCASION");
+    bars[78] = '\xBA';
+    return {
+        padded("SPECIAL DATE ANNOUNCEMENT ON FOLLOWING PERSON(S):"),
+        padded("\xC9" + std::string(77, '\xCD') + "\xBB"),
+        bars,
+        padded("\xC8" + std::string(77, '\xCD') + "\xBC"),
+        blank_row,
+    };
+}
+
+std::string listing_row(std::string_view name, std::string_view date, std::string_view occasion) {
+    std::string row = blank_row;
+    const std::string filler(name.size() < 32 ? 32 - name.size() : 0, '\xC4');
+    row.replace(3, name.size() + filler.size(), std::string(name) + filler);
+    row.replace(31, date.size() + 25, std::string(date) + std::string(25, '\xC4'));
+    row.replace(61, occasion.size(), occasion);
+    row.resize(80);
+    return row;
+}
+
+void AppTest::write_file(const std::string& name, std::string_view bytes) const {
+    std::ofstream out(m_directory.file(name), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + name);
+}
+
+bool AppTest::exists(const std::string& name) const {
+    struct stat status {};
+    return ::lstat(m_directory.file(name).c_str(), &status) == 0;
+}
+
+unsigned long AppTest::inode_of(const std::string& name) const {
+    struct stat status {};
+    if (::lstat(m_directory.file(name).c_str(), &status) != 0) return 0;
+    return static_cast<unsigned long>(status.st_ino);
+}
+
+TerminalSession& AppTest::start() {
+    m_session = std::make_unique<TerminalSession>(
+        e2e::LaunchOptions({TAMBORIX_PROGRAM}).in_directory(m_directory.path()));
+    return *m_session;
+}
+
+std::string AppTest::text(int row, int column, std::size_t length) const {
+    return m_session->row_codes(row).substr(static_cast<std::size_t>(column - 1), length);
+}
+
+bool AppTest::shows(int row, int column, std::string_view wanted) const {
+    return text(row, column, wanted.size()) == wanted;
+}
+
+bool AppTest::wait_for(int row, int column, std::string_view wanted,
+                       std::chrono::milliseconds timeout) {
+    return m_session->wait_until(
+        [&](const TerminalSession&) { return shows(row, column, wanted); }, timeout);
+}
+
+std::optional<int> AppTest::row_with(std::string_view wanted) const {
+    for (int r = 1; r <= 25; ++r) {
+        if (row(r).find(wanted) != std::string::npos) return r;
+    }
+    return std::nullopt;
+}
+
+bool AppTest::wait_for_row_with(std::string_view wanted, std::chrono::milliseconds timeout) {
+    return m_session->wait_until(
+        [&](const TerminalSession&) { return row_with(wanted).has_value(); }, timeout);
+}
+
+bool AppTest::wait_for_fresh_entry_screen() {
+    return m_session->wait_until([&](const TerminalSession&) {
+        if (!shows(6, 1, "(A)dd name, (D)elete name, ESCape to exit")) return false;
+        for (int r = 7; r <= 25; ++r) {
+            if (row(r) != blank_row) return false;
+        }
+        return true;
+    });
+}
+
+std::optional<int> AppTest::count_on(int row) const {
+    // Printed as a blank, the digits and a blank.
+    const std::string cells = text(row, 56, 5);
+    if (cells[0] != ' ') return std::nullopt;
+    int value = 0;
+    std::size_t i = 1;
+    for (; i < cells.size() && std::isdigit(static_cast<unsigned char>(cells[i])); ++i) {
+        value = value * 10 + (cells[i] - '0');
+    }
+    if (i == 1 || i == cells.size() || cells[i] != ' ') return std::nullopt;
+    return value;
+}
+
+bool AppTest::wait_for_count(int row, int at_least, std::chrono::milliseconds timeout) {
+    return m_session->wait_until(
+        [&](const TerminalSession&) {
+            const auto count = count_on(row);
+            return count && *count >= at_least;
+        },
+        timeout);
+}
+
+std::unique_ptr<e2e::TerminalEmulator> AppTest::first_moment(
+    std::size_t from, const std::function<bool(const e2e::TerminalEmulator&)>& predicate) const {
+    const std::string& output = m_session->output();
+    auto terminal = std::make_unique<e2e::TerminalEmulator>(25, 80);
+    std::size_t done = 0;
+    while (done < output.size()) {
+        // Up to the next escape: a whole sequence and the text after it.
+        std::size_t next = output.find('\x1b', done + 1);
+        if (next == std::string::npos) next = output.size();
+        terminal->feed(std::string_view(output).substr(done, next - done));
+        done = next;
+        if (done > from && predicate(*terminal)) return terminal;
+    }
+    return nullptr;
+}
+
+bool AppTest::title_shown_since(std::size_t from) const {
+    return first_moment(from, [](const e2e::TerminalEmulator& t) {
+               return t.row_codes(2).substr(29, 8) == "TAMBORIX";
+           }) != nullptr;
+}
+
+void AppTest::expect_colour(int row, int column, std::size_t length, int colour, bool blink) const {
+    for (int c = column; c < column + static_cast<int>(length); ++c) {
+        const EmulatorCell found = cell(row, c);
+        // A blank shows no foreground, so only its blinking counts.
+        if (found.code != ' ') {
+            EXPECT_EQ(found.pc_foreground(), colour) << "row " << row << ", column " << c;
+        }
+        EXPECT_EQ(found.blink, blink) << "row " << row << ", column " << c;
+    }
+}
+
+}  // namespace tamborix::app_test

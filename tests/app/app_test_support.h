@@ -1,0 +1,109 @@
+// The program as a user meets it: the real binary on a pseudo-terminal in a
+// working directory of its own, with its occasion file written before and
+// read back after, byte by byte.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "e2e/terminal_harness.h"
+
+namespace tamborix::app_test {
+
+using namespace std::chrono_literals;
+using e2e::EmulatorCell;
+using e2e::Key;
+using e2e::TerminalSession;
+
+inline const std::string occasion_file = "TAMBORIX";
+inline const std::string temporary_file = "TEMP$$$";
+inline const std::string menu_text =
+    "ESCape to DOS        (S)earch another month       (U)pdate names/occasions";
+inline const std::string count_up_text = "COUNT-UP TO 200 IN PROGRESS---->";
+inline const std::string end_of_data = "***END OF DATA***";
+
+// Dates as the program compares them, taken from the local calendar when the
+// test runs: today's month and day, another day of this month, and a day of
+// another month.
+struct Dates {
+    std::string month;  // "MM"
+    std::string day;    // "DD"
+    std::string other_day;
+    std::string other_month;
+
+    std::string today() const { return month + "/" + day; }
+    std::string this_month_other_day() const { return month + "/" + other_day; }
+    std::string another_month() const { return other_month + "/" + day; }
+};
+Dates dates_of_today();
+
+// One line of the occasion file as the program writes it.
+std::string record_line(std::string_view name, std::string_view date, std::string_view occasion);
+
+// A whole row of 80 cells: blanks with the text from the column on.
+std::string padded(std::string_view text, int column = 1);
+inline const std::string blank_row(80, ' ');
+
+// Rows 1 to 5 of a listing: the title line, the heading box, a blank row.
+std::vector<std::string> listing_heading();
+// A record's row of the listing: the name from column 4 with filler to 32
+// characters in all, the date from column 32 over the end of it, filler to
+// column 61, the occasion from column 62.
+std::string listing_row(std::string_view name, std::string_view date, std::string_view occasion);
+
+class AppTest : public ::testing::Test {
+protected:
+    void write_occasions(std::string_view bytes) const { write_file(occasion_file, bytes); }
+    void write_file(const std::string& name, std::string_view bytes) const;
+    std::string occasions() const { return e2e::read_file(m_directory.file(occasion_file)); }
+    bool exists(const std::string& name) const;
+    // The file's inode: a file written anew and renamed over gets another.
+    unsigned long inode_of(const std::string& name) const;
+
+    TerminalSession& start();
+    TerminalSession& session() { return *m_session; }
+
+    // Cells of a row as code page 437 bytes, from the column on.
+    std::string text(int row, int column, std::size_t length) const;
+    std::string row(int row) const { return m_session->row_codes(row); }
+    EmulatorCell cell(int row, int column) const { return m_session->cell(row, column); }
+    // The row holds the text from the column on.
+    bool shows(int row, int column, std::string_view wanted) const;
+    bool wait_for(int row, int column, std::string_view wanted,
+                  std::chrono::milliseconds timeout = e2e::default_timeout);
+
+    // The first row that holds the text anywhere.
+    std::optional<int> row_with(std::string_view wanted) const;
+    bool wait_for_row_with(std::string_view wanted,
+                           std::chrono::milliseconds timeout = e2e::default_timeout);
+    // The occasion entry screen drawn afresh: its menu on row 6, nothing below.
+    bool wait_for_fresh_entry_screen();
+
+    // The number the count-up shows on the row (from column 56), if any.
+    std::optional<int> count_on(int row) const;
+    bool wait_for_count(int row, int at_least, std::chrono::milliseconds timeout = 30s);
+
+    // The program's output from the start replayed into a second terminal,
+    // one control sequence at a time: that terminal at the first moment the
+    // predicate held once the first `from` bytes were in, or null. Screens
+    // shown only briefly are seen so, however the output was read.
+    std::unique_ptr<e2e::TerminalEmulator> first_moment(
+        std::size_t from, const std::function<bool(const e2e::TerminalEmulator&)>& predicate) const;
+    // The start screen's title was shown after the first `from` bytes.
+    bool title_shown_since(std::size_t from) const;
+
+    // Each printed cell of the text on the row is in the colour, blinking or not.
+    void expect_colour(int row, int column, std::size_t length, int colour, bool blink) const;
+
+    Dates m_dates = dates_of_today();
+    e2e::TemporaryDirectory m_directory;
+    std::unique_ptr<TerminalSession> m_session;
+};
+
+}  // namespace tamborix::app_test

@@ -1,0 +1,103 @@
+// Listing another month, chosen from the main menu.
+#include <string>
+#include <vector>
+
+#include "app/app_test_support.h"
+
+namespace tamborix::app_test {
+namespace {
+
+const std::string month_prompt = "SELECT MONTH (1-12): ? ";
+
+class MonthSearch : public AppTest {
+protected:
+    void SetUp() override {
+        write_occasions(record_line("JAN FIRST", "01/05", "BIRTHDAY") +
+                        record_line("JAN SHORT", "1/05", "NONE") +
+                        record_line("APRIL FOOL", "04/01", "JOKE") +
+                        record_line("APRIL SHOWER", "04/15", "RAIN") +
+                        record_line("MAY DAY", "05/01", "HOLIDAY") +
+                        record_line("APRIL TWO", "04/01", "PARTY") +
+                        record_line("DECEMBER", "12/25", "FEAST"));
+        start();
+        // Where the menu lands depends on this month's records.
+        ASSERT_TRUE(wait_for_row_with(menu_text, 30s));
+    }
+
+    // The prompt alone on a cleared screen, waiting with the cursor shown.
+    bool wait_for_prompt_alone() {
+        return session().wait_until([&](const TerminalSession& s) {
+            if (row(1) != padded(month_prompt)) return false;
+            for (int r = 2; r <= 25; ++r) {
+                if (row(r) != blank_row) return false;
+            }
+            return s.cursor() == e2e::EmulatorCursor{1, 24, true};
+        });
+    }
+};
+
+TEST_F(MonthSearch, SevenIsRefusedOnAClearedScreenAndOneListsNothing) {
+    session().send("s");
+    ASSERT_TRUE(wait_for_prompt_alone());
+
+    session().send("7");
+    ASSERT_TRUE(wait_for(1, 24, "7"));
+    session().send("\r");
+    ASSERT_TRUE(wait_for_prompt_alone());
+
+    session().send("1\r");
+    ASSERT_TRUE(wait_for(6, 26, end_of_data));
+    const auto heading = listing_heading();
+    for (int r = 1; r <= 5; ++r) EXPECT_EQ(row(r), heading[r - 1]) << "row " << r;
+    EXPECT_EQ(row(6), padded(end_of_data, 26));
+    EXPECT_TRUE(wait_for(8, 1, menu_text));
+}
+
+struct ListedRecord {
+    std::string name;
+    std::string date;
+    std::string occasion;
+    bool blinking;
+};
+
+struct MonthEntry {
+    const char* label;
+    std::string typed;
+    std::vector<ListedRecord> listed;
+};
+
+void PrintTo(const MonthEntry& param, std::ostream* out) { *out << param.label; }
+
+class MonthSearchEntries : public MonthSearch, public ::testing::WithParamInterface<MonthEntry> {};
+
+TEST_P(MonthSearchEntries, ListsTheMonthInFileOrderAndHighlightsTheTypedDay) {
+    const MonthEntry& entry = GetParam();
+    session().send("S");
+    ASSERT_TRUE(wait_for_prompt_alone());
+    session().send(entry.typed + "\r");
+
+    const int closing_row = 6 + static_cast<int>(entry.listed.size());
+    ASSERT_TRUE(wait_for(closing_row, 26, end_of_data)) << row(closing_row);
+    for (std::size_t i = 0; i < entry.listed.size(); ++i) {
+        const ListedRecord& record = entry.listed[i];
+        const int r = 6 + static_cast<int>(i);
+        EXPECT_EQ(row(r), listing_row(record.name, record.date, record.occasion));
+        expect_colour(r, 4, 58 + record.occasion.size(), 15, record.blinking);
+    }
+    EXPECT_TRUE(wait_for(closing_row + 2, 1, menu_text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, MonthSearchEntries,
+    ::testing::Values(
+        MonthEntry{"AprilFirst",
+                   "04/01",
+                   {{"APRIL FOOL", "04/01", "JOKE", true},
+                    {"APRIL SHOWER", "04/15", "RAIN", false},
+                    {"APRIL TWO", "04/01", "PARTY", true}}},
+        MonthEntry{"LeadingBlank", " 05", {{"MAY DAY", "05/01", "HOLIDAY", false}}},
+        MonthEntry{"December", "12", {{"DECEMBER", "12/25", "FEAST", false}}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace tamborix::app_test
