@@ -1,0 +1,250 @@
+// The console on the process's terminal: the text screen model, presented
+// through the renderer after every operation, and the keys read from the
+// terminal into the decoder at every poll, check point and wait.
+#include <unistd.h>
+
+#include <deque>
+#include <string>
+#include <utility>
+
+#include "console/console.h"
+#include "console/key_decoder.h"
+#include "console/line_entry.h"
+#include "console/renderer.h"
+#include "console/terminfo.h"
+#include "console/tty.h"
+#include "runtime/clock.h"
+#include "runtime/program_end.h"
+#include "runtime/termination.h"
+
+namespace tamborix {
+
+namespace {
+
+constexpr std::string_view too_small_notice = "Please enlarge the window to 80x25.";
+
+bool large_enough(const WindowSize& size) {
+    return size.rows >= TextScreen::rows && size.columns >= TextScreen::columns;
+}
+
+class TerminalConsole final : public Console {
+  public:
+    TerminalConsole(const TerminalCapabilities& caps, WindowSize size, int input_fd, int output_fd)
+        : m_renderer(caps, size.rows),
+          m_decoder(m_renderer.capabilities().keys),
+          m_tty(input_fd, output_fd) {
+        // The model starts as blanks, but the terminal keeps what it shows
+        // until the program draws.
+        m_screen.take_changes();
+        m_tty.write_all(m_renderer.begin());
+    }
+
+    ~TerminalConsole() override { restore(); }
+
+    TextScreen& screen() override { return m_screen; }
+
+    void clear_screen() override {
+        m_screen.clear_screen();
+        present();
+    }
+
+    void set_colour(std::optional<long> foreground, std::optional<long> background,
+                    std::optional<long> border, Where where) override {
+        m_screen.set_colour(foreground, background, border, where);
+        present();
+    }
+
+    void move_cursor(long row, long column, Where where) override {
+        m_screen.move_cursor(row, column, where);
+        present();
+    }
+
+    void write_chars(std::string_view bytes) override {
+        m_screen.write_chars(bytes);
+        present();
+    }
+
+    void print_text(const BasicString& text) override {
+        check_break();
+        m_screen.print_text(text);
+        present();
+    }
+
+    void print_number(float value) override {
+        check_break();
+        m_screen.print_number(value);
+        present();
+    }
+
+    void next_zone() override {
+        m_screen.next_zone();
+        present();
+    }
+
+    void end_line() override {
+        m_screen.end_line();
+        present();
+    }
+
+    BasicString poll_key() override {
+        read_input();
+        if (m_keys.empty()) return BasicString();
+        // A waiting key makes this a check point; a break discards it too.
+        act_on_break();
+        const KeyEvent key = m_keys.front();
+        m_keys.pop_front();
+        if (key.kind == KeyEvent::Kind::Extended) {
+            const char bytes[2] = {0, static_cast<char>(key.code)};
+            return BasicString(std::string_view(bytes, 2));
+        }
+        const char byte = static_cast<char>(key.code);
+        return BasicString(std::string_view(&byte, 1));
+    }
+
+    BasicString enter_line(const std::optional<BasicString>& prompt, LineEnd line_end) override {
+        LineEntry entry(m_screen, prompt);
+        struct CursorShown {
+            CursorVisibility& cursor;
+            explicit CursorShown(CursorVisibility& c) : cursor(c) {
+                cursor = CursorVisibility::Shown;
+            }
+            ~CursorShown() { cursor = CursorVisibility::Hidden; }
+        };
+        {
+            CursorShown shown(m_cursor);
+            present();
+            for (;;) {
+                check_break();
+                if (m_keys.empty()) {
+                    block();
+                    continue;
+                }
+                const KeyEvent key = m_keys.front();
+                m_keys.pop_front();
+                if (entry.feed(key)) break;
+                present();
+            }
+        }
+        if (line_end == LineEnd::NewRow) m_screen.end_line();
+        present();
+        return entry.result();
+    }
+
+    void wait_for_input() override {
+        read_input();
+        if (!m_keys.empty()) return;
+        block();
+        read_input();
+    }
+
+    void check_break() override {
+        read_input();
+        act_on_break();
+    }
+
+    void restore() noexcept override {
+        if (!m_held) return;
+        m_held = false;
+        try {
+            std::string bytes;
+            if (!m_too_small) {
+                bytes =
+                    m_renderer.render(m_screen, m_screen.take_changes(), CursorVisibility::Hidden);
+            }
+            bytes += m_renderer.finish(m_screen);
+            m_tty.try_write_all(bytes);
+        } catch (...) {
+            // Handing back goes on whatever the picture costs.
+        }
+        m_tty.restore();
+    }
+
+  private:
+    void present() {
+        if (m_tty.take_resize()) resized();
+        const ScreenChanges changes = m_screen.take_changes();
+        if (m_too_small) return;
+        const std::string bytes = m_renderer.render(m_screen, changes, m_cursor);
+        if (!bytes.empty()) m_tty.write_all(bytes);
+    }
+
+    // Terminals reflow or clear on a resize, so everything is drawn again.
+    void resized() {
+        const auto size = m_tty.window_size();
+        if (!size) return;
+        m_renderer.set_terminal_rows(size->rows);
+        if (!large_enough(*size)) {
+            m_too_small = true;
+            m_tty.write_all(m_renderer.notice(too_small_notice, size->columns));
+            return;
+        }
+        m_too_small = false;
+        m_renderer.forget();
+        m_screen.mark_all_changed();
+    }
+
+    // Everything waiting on the terminal goes into the decoder, in order;
+    // the break key becomes the request, other keys join the queue.
+    void read_input() {
+        throw_if_termination_requested();
+        if (m_tty.take_resize()) {
+            resized();
+            present();
+        }
+        const std::string bytes = m_tty.read_available();
+        const ClockTime now = m_clock.now();
+        if (!bytes.empty()) m_decoder.feed(bytes, now);
+        while (const auto key = m_decoder.next(now)) {
+            if (key->kind == KeyEvent::Kind::Break) {
+                m_break_requested = true;
+            } else {
+                m_keys.push_back(*key);
+            }
+        }
+    }
+
+    void act_on_break() {
+        if (!m_break_requested) return;
+        m_break_requested = false;
+        m_keys.clear();
+        throw ProgramEnd();
+    }
+
+    // Waits for input; a lone Escape is settled at the decoder's deadline.
+    void block() {
+        std::optional<std::chrono::nanoseconds> timeout;
+        if (const auto deadline = m_decoder.deadline()) timeout = *deadline - m_clock.now();
+        m_tty.wait(timeout);
+        read_input();
+    }
+
+    TextScreen m_screen;
+    Renderer m_renderer;
+    KeyDecoder m_decoder;
+    Tty m_tty;
+    MonotonicClock m_clock;
+    std::deque<KeyEvent> m_keys;
+    bool m_break_requested = false;
+    bool m_too_small = false;
+    CursorVisibility m_cursor = CursorVisibility::Hidden;
+    bool m_held = true;
+};
+
+}  // namespace
+
+std::unique_ptr<Console> open_terminal_console() {
+    if (!::isatty(STDIN_FILENO)) throw ConsoleUnavailable("the standard input is not a terminal");
+    if (!::isatty(STDOUT_FILENO)) {
+        throw ConsoleUnavailable("the standard output is not a terminal");
+    }
+    const auto size = window_size_of(STDOUT_FILENO);
+    if (!size) throw ConsoleUnavailable("the terminal does not report its size; 80x25 is needed");
+    if (!large_enough(*size)) {
+        throw ConsoleUnavailable("the terminal is " + std::to_string(size->columns) + "x" +
+                                 std::to_string(size->rows) + ", smaller than the 80x25 needed");
+    }
+    const TerminalCapabilities caps = read_terminfo();
+    return std::make_unique<TerminalConsole>(caps, *size, STDIN_FILENO, STDOUT_FILENO);
+}
+
+}  // namespace tamborix

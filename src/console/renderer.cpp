@@ -1,0 +1,433 @@
+#include "console/renderer.h"
+
+#include <algorithm>
+#include <bitset>
+#include <utility>
+
+#include "console/cp437.h"
+
+namespace tamborix {
+
+namespace {
+
+constexpr int screen_rows = TextScreen::rows;
+constexpr int screen_columns = TextScreen::columns;
+constexpr ScrollRegion screen_region{0, TextScreen::last_scroll_row - 1};
+// Backspaces beyond this many never beat an absolute move.
+constexpr int max_backspaces = 8;
+
+using RowSet = std::bitset<screen_rows>;
+
+bool is_blank(std::uint8_t code) {
+    return glyph_of(code) == " ";
+}
+
+// A blank shows only its background and blink, not its foreground.
+bool looks_same(const ScreenCell& shown, const ScreenCell& wanted) {
+    if (shown.code != wanted.code && glyph_of(shown.code) != glyph_of(wanted.code)) return false;
+    if (shown.attribute.background != wanted.attribute.background) return false;
+    if (shown.attribute.blink != wanted.attribute.blink) return false;
+    return is_blank(wanted.code) || shown.attribute.foreground == wanted.attribute.foreground;
+}
+
+// What a cell needs of the pen; no foreground for a blank.
+struct PenRequest {
+    std::optional<int> foreground;
+    bool bold = false;
+    int background = 0;
+    bool blink = false;
+};
+
+// What an erased cell shows: a blank of the erasing background.
+ShadowCell erased(int pc_background) {
+    return {ScreenCell{32, TextAttribute{7, static_cast<std::uint8_t>(pc_background), false}},
+            true};
+}
+
+bool satisfies(const TerminalPen& pen, const PenRequest& request) {
+    if (pen.background != request.background || pen.blink != request.blink) return false;
+    if (!request.foreground) return true;
+    return pen.foreground == request.foreground && pen.bold == request.bold;
+}
+
+// The state of painting: the shadow as it will be once the bytes so far
+// have reached the terminal. Copied to try alternatives and keep the
+// cheaper one.
+class Painter {
+  public:
+    Painter(const TerminalCapabilities& caps, const TerminalShadow& shadow, int terminal_rows)
+        : m_caps(&caps), m_shadow(shadow), m_terminal_rows(terminal_rows) {}
+
+    std::string& out() { return m_out; }
+    TerminalShadow& shadow() { return m_shadow; }
+
+    PenRequest request_for(const ScreenCell& cell) const {
+        PenRequest request;
+        request.background = ansi_colour(cell.attribute.background & 7);
+        request.blink = cell.attribute.blink;
+        if (!is_blank(cell.code)) {
+            const int fg = cell.attribute.foreground & 15;
+            if (m_caps->colours >= 16) {
+                request.foreground = ansi_colour(fg);
+            } else {
+                // setaf 8-15 is garbage on 8-colour terminals; bold brightens.
+                request.foreground = ansi_colour(fg & 7);
+                request.bold = fg >= 8;
+            }
+        }
+        return request;
+    }
+
+    void set_pen(const PenRequest& request) {
+        if (m_shadow.pen && satisfies(*m_shadow.pen, request)) return;
+        TerminalPen pen = m_shadow.pen.value_or(TerminalPen{});
+        // Bold and blink can only be cleared by resetting everything.
+        const bool reset = !m_shadow.pen || (pen.blink && !request.blink) ||
+                           (request.foreground && pen.bold && !request.bold);
+        if (reset) {
+            m_out += m_caps->reset_attributes;
+            pen = TerminalPen{};
+        }
+        if (request.blink && !pen.blink) {
+            m_out += m_caps->blink;
+            pen.blink = true;
+        }
+        if (request.foreground) {
+            if (request.bold && !pen.bold) {
+                m_out += m_caps->bold;
+                pen.bold = true;
+            }
+            if (pen.foreground != request.foreground) {
+                m_out += m_caps->foreground(*request.foreground);
+                pen.foreground = request.foreground;
+            }
+        }
+        if (pen.background != request.background) {
+            m_out += m_caps->background(request.background);
+            pen.background = request.background;
+        }
+        m_shadow.pen = pen;
+    }
+
+    // A line feed moves down one row unless it would scroll.
+    bool line_feed_safe(int row) const {
+        return m_shadow.region && row != m_shadow.region->bottom && row + 1 < m_terminal_rows;
+    }
+
+    std::optional<std::string> same_row_move(int from, int to) const {
+        if (from == to) return std::string();
+        std::optional<std::string> best;
+        auto consider = [&](std::string s) {
+            if (!best || s.size() < best->size()) best = std::move(s);
+        };
+        if (to == 0) consider(m_caps->carriage_return);
+        if (m_caps->column_address) consider(m_caps->column_address(to));
+        if (to > from && m_caps->cursor_right) consider(m_caps->cursor_right(to - from));
+        if (to > 0 && m_caps->cursor_right)
+            consider(m_caps->carriage_return + m_caps->cursor_right(to));
+        if (to < from && from - to <= max_backspaces && !m_caps->cursor_left.empty()) {
+            std::string s;
+            for (int i = from; i > to; --i) s += m_caps->cursor_left;
+            consider(std::move(s));
+        }
+        return best;
+    }
+
+    std::string move_string(TerminalPosition to) const {
+        std::string best = m_caps->cursor_address(to.row, to.column);
+        if (!m_shadow.cursor) return best;
+        const TerminalPosition from = *m_shadow.cursor;
+        if (from == to) return std::string();
+        auto consider = [&](std::optional<std::string> s, const std::string& prefix = {}) {
+            if (s && prefix.size() + s->size() < best.size()) best = prefix + *s;
+        };
+        if (to.row == from.row) consider(same_row_move(from.column, to.column));
+        if (to.row == from.row + 1 && line_feed_safe(from.row) && !m_caps->cursor_down.empty()) {
+            consider(same_row_move(from.column, to.column), m_caps->cursor_down);
+        }
+        return best;
+    }
+
+    // Moves the cursor; on the same row, cells that already look right and
+    // suit the pen are written over when that is shorter than a move.
+    void go_to(const TextScreen& screen, TerminalPosition to) {
+        if (m_shadow.cursor == to) return;
+        std::string move = move_string(to);
+        if (m_shadow.cursor && m_shadow.pen && m_shadow.cursor->row == to.row &&
+            m_shadow.cursor->column < to.column) {
+            std::string rewrite;
+            bool fits = true;
+            for (int column = m_shadow.cursor->column; column < to.column && fits; ++column) {
+                const ScreenCell& cell = screen.cell(to.row + 1, column + 1);
+                fits = satisfies(*m_shadow.pen, request_for(cell));
+                rewrite += glyph_of(cell.code);
+                fits = fits && rewrite.size() < move.size();
+            }
+            if (fits) {
+                for (int column = m_shadow.cursor->column; column < to.column; ++column) {
+                    m_shadow.cells[to.row][column] = {screen.cell(to.row + 1, column + 1), true};
+                }
+                m_out += rewrite;
+                m_shadow.cursor = to;
+                return;
+            }
+        }
+        m_out += move;
+        m_shadow.cursor = to;
+    }
+
+    void put(const TextScreen& screen, int row, int column) {
+        const ScreenCell& cell = screen.cell(row + 1, column + 1);
+        go_to(screen, {row, column});
+        set_pen(request_for(cell));
+        m_out += glyph_of(cell.code);
+        m_shadow.cells[row][column] = {cell, true};
+        // After the last column the terminal's cursor waits to wrap (or has
+        // gone on, on a wider terminal): move explicitly from there.
+        if (column + 1 < screen_columns) {
+            m_shadow.cursor = TerminalPosition{row, column + 1};
+        } else {
+            m_shadow.cursor.reset();
+        }
+    }
+
+    bool needs(const TextScreen& screen, const RowSet& must_paint, int row, int column) const {
+        const ShadowCell& shown = m_shadow.cells[row][column];
+        if (!shown.known) return must_paint[row];
+        return !looks_same(shown.cell, screen.cell(row + 1, column + 1));
+    }
+
+    void paint_cells(const TextScreen& screen, const RowSet& must_paint, int row, int from,
+                     int to) {
+        for (int column = from; column < to; ++column) {
+            if (needs(screen, must_paint, row, column)) put(screen, row, column);
+        }
+    }
+
+    // The first column of the row's tail of plain blanks of one background.
+    int blank_tail_start(const TextScreen& screen, int row) const {
+        const ScreenCell& last = screen.cell(row + 1, screen_columns);
+        if (!is_blank(last.code) || last.attribute.blink) return screen_columns;
+        int start = screen_columns;
+        while (start > 0) {
+            const ScreenCell& cell = screen.cell(row + 1, start);
+            if (!is_blank(cell.code) || cell.attribute.blink ||
+                cell.attribute.background != last.attribute.background) {
+                break;
+            }
+            --start;
+        }
+        return start;
+    }
+
+    void paint_row(const TextScreen& screen, const RowSet& must_paint, int row) {
+        bool any = false;
+        for (int column = 0; column < screen_columns && !any; ++column) {
+            any = needs(screen, must_paint, row, column);
+        }
+        if (!any) return;
+        const int tail = m_caps->background_erase && !m_caps->clear_to_end_of_line.empty()
+                             ? blank_tail_start(screen, row)
+                             : screen_columns;
+        bool tail_needed = false;
+        for (int column = tail; column < screen_columns && !tail_needed; ++column) {
+            tail_needed = needs(screen, must_paint, row, column);
+        }
+        if (!tail_needed) {
+            paint_cells(screen, must_paint, row, 0, screen_columns);
+            return;
+        }
+        Painter erasing = *this;
+        erasing.m_out.clear();
+        erasing.paint_cells(screen, must_paint, row, 0, tail);
+        erasing.go_to(screen, {row, tail});
+        erasing.set_pen(request_for(screen.cell(row + 1, screen_columns)));
+        erasing.m_out += m_caps->clear_to_end_of_line;
+        for (int column = tail; column < screen_columns; ++column) {
+            erasing.m_shadow.cells[row][column] = {screen.cell(row + 1, column + 1), true};
+        }
+        const std::size_t before = m_out.size();
+        paint_cells(screen, must_paint, row, 0, screen_columns);
+        if (erasing.m_out.size() < m_out.size() - before) {
+            m_out.resize(before);
+            m_out += erasing.m_out;
+            m_shadow = std::move(erasing.m_shadow);
+        }
+    }
+
+    void paint(const TextScreen& screen, const RowSet& must_paint) {
+        for (int row = 0; row < screen_rows; ++row) paint_row(screen, must_paint, row);
+    }
+
+    void set_region(ScrollRegion region) {
+        if (m_shadow.region == region) return;
+        m_out += m_caps->scroll_region(region.top, region.bottom);
+        m_shadow.region = region;
+        // Setting the region homes the cursor on many terminals.
+        m_shadow.cursor.reset();
+    }
+
+    // Scrolls the terminal's rows 1-24 up by n; the rows that come in are
+    // blanks of the pen's background where the terminal erases that way.
+    void scroll(const TextScreen& screen, int n) {
+        const int fill = screen.current_attribute().background & 7;
+        if (m_caps->background_erase) set_pen({std::nullopt, false, ansi_colour(fill), false});
+        set_region(screen_region);
+        const int column = m_shadow.cursor ? m_shadow.cursor->column : 0;
+        go_to(screen, {screen_region.bottom, column});
+        std::string lines;
+        for (int i = 0; i < n; ++i) lines += m_caps->scroll_forward;
+        if (m_caps->scroll_forward_by) {
+            std::string by = m_caps->scroll_forward_by(n);
+            if (by.size() < lines.size()) lines = std::move(by);
+        }
+        m_out += lines;
+        auto& cells = m_shadow.cells;
+        for (int row = screen_region.top; row <= screen_region.bottom - n; ++row) {
+            cells[row] = cells[row + n];
+        }
+        const ShadowCell blank = m_caps->background_erase ? erased(fill) : ShadowCell{};
+        for (int row = screen_region.bottom - n + 1; row <= screen_region.bottom; ++row) {
+            cells[row].fill(blank);
+        }
+    }
+
+    // Clears the whole terminal to the background most blanks have.
+    void clear(const TextScreen& screen) {
+        std::array<int, 8> count{};
+        for (int row = 1; row <= screen_rows; ++row) {
+            for (int column = 1; column <= screen_columns; ++column) {
+                const ScreenCell& cell = screen.cell(row, column);
+                if (is_blank(cell.code) && !cell.attribute.blink)
+                    ++count[cell.attribute.background & 7];
+            }
+        }
+        int fill = 0;
+        for (int bg = 1; bg < 8; ++bg) {
+            if (count[bg] > count[fill]) fill = bg;
+        }
+        set_pen({std::nullopt, false, ansi_colour(fill), false});
+        m_out += m_caps->clear;
+        for (auto& row : m_shadow.cells) row.fill(erased(fill));
+        m_shadow.cursor = TerminalPosition{0, 0};
+    }
+
+    void place_cursor(const TextScreen& screen, CursorVisibility visibility) {
+        if (visibility == CursorVisibility::Shown) {
+            go_to(screen, {screen.cursor_row() - 1, screen.cursor_column() - 1});
+            if (m_shadow.cursor_visible != true) {
+                m_out += m_caps->show_cursor;
+                m_shadow.cursor_visible = true;
+            }
+        } else if (m_shadow.cursor_visible != false) {
+            m_out += m_caps->hide_cursor;
+            m_shadow.cursor_visible = false;
+        }
+    }
+
+  private:
+    const TerminalCapabilities* m_caps;
+    TerminalShadow m_shadow;
+    int m_terminal_rows;
+    std::string m_out;
+};
+
+RowSet rows_of(const ScreenChanges& changes) {
+    RowSet rows;
+    for (int row = 0; row < screen_rows; ++row) rows[row] = changes.dirty_rows[row];
+    return rows;
+}
+
+RowSet region_rows(int from, int to) {
+    RowSet rows;
+    for (int row = from; row <= to; ++row) rows.set(row);
+    return rows;
+}
+
+}  // namespace
+
+int ansi_colour(int pc_colour) {
+    return (pc_colour & 0b1010) | ((pc_colour & 1) << 2) | ((pc_colour & 4) >> 2);
+}
+
+Renderer::Renderer(TerminalCapabilities capabilities, int terminal_rows)
+    : m_caps(std::move(capabilities)), m_terminal_rows(terminal_rows) {}
+
+std::string Renderer::begin() {
+    std::string out = m_caps.keypad_on + m_caps.hide_cursor;
+    m_shadow.cursor_visible = false;
+    return out;
+}
+
+std::string Renderer::render(const TextScreen& screen, const ScreenChanges& changes,
+                             CursorVisibility cursor) {
+    const RowSet dirty = rows_of(changes);
+    std::optional<Painter> best;
+    auto keep_cheaper = [&](Painter& candidate) {
+        candidate.place_cursor(screen, cursor);
+        if (!best || candidate.out().size() < best->out().size()) best = std::move(candidate);
+    };
+
+    const int scrolled = changes.scrolled_rows;
+    const RowSet must_paint =
+        scrolled > 0 ? dirty | region_rows(screen_region.top, screen_region.bottom) : dirty;
+    {
+        Painter plain(m_caps, m_shadow, m_terminal_rows);
+        plain.paint(screen, must_paint);
+        keep_cheaper(plain);
+    }
+    if (scrolled > 0 && scrolled < screen_region.bottom + 1) {
+        Painter scrolling(m_caps, m_shadow, m_terminal_rows);
+        scrolling.scroll(screen, scrolled);
+        scrolling.paint(
+            screen, dirty | region_rows(screen_region.bottom - scrolled + 1, screen_region.bottom));
+        keep_cheaper(scrolling);
+    }
+    if (must_paint.all() && m_caps.background_erase && !m_caps.clear.empty()) {
+        Painter clearing(m_caps, m_shadow, m_terminal_rows);
+        clearing.clear(screen);
+        clearing.paint(screen, must_paint);
+        keep_cheaper(clearing);
+    }
+    if (best->shadow().region != m_shadow.region) m_region_changed = true;
+    m_shadow = std::move(best->shadow());
+    return std::move(best->out());
+}
+
+std::string Renderer::finish(const TextScreen& screen) {
+    Painter painter(m_caps, m_shadow, m_terminal_rows);
+    std::string& out = painter.out();
+    out += m_caps.reset_attributes;
+    painter.shadow().pen = TerminalPen{};
+    // Resetting the region moves the cursor on many terminals, so it comes
+    // before the cursor is placed.
+    if (m_region_changed) {
+        out += m_caps.scroll_region(0, m_terminal_rows - 1);
+        painter.shadow().region = ScrollRegion{0, m_terminal_rows - 1};
+        painter.shadow().cursor.reset();
+        m_region_changed = false;
+    }
+    painter.shadow().cursor.reset();
+    painter.place_cursor(screen, CursorVisibility::Shown);
+    out += m_caps.keypad_off;
+    m_shadow = painter.shadow();
+    return std::move(out);
+}
+
+std::string Renderer::notice(std::string_view text, int terminal_columns) {
+    std::string out = m_caps.reset_attributes;
+    out += m_caps.clear.empty() ? m_caps.cursor_address(0, 0) + "\x1b[2J" : m_caps.clear;
+    out += m_caps.cursor_address(0, 0);
+    out += text.substr(0, static_cast<std::size_t>(std::max(terminal_columns, 0)));
+    forget();
+    m_shadow.pen = TerminalPen{};
+    return out;
+}
+
+void Renderer::forget() {
+    const auto visible = m_shadow.cursor_visible;
+    m_shadow = TerminalShadow{};
+    m_shadow.cursor_visible = visible;
+}
+
+}  // namespace tamborix

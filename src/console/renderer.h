@@ -1,0 +1,95 @@
+// Turns the changes of the text screen into the bytes that make a terminal
+// show them. Pure: it keeps a shadow of what the terminal shows (cells,
+// cursor, attributes, scrolling region, any of which may be unknown) and
+// sends only the cells that differ, a scroll of rows 1-24 as one scroll of
+// the terminal's region where that is cheaper, the cheapest cursor moves,
+// and attribute changes only where they change. The 80x25 screen sits at the
+// terminal's top left; here rows and columns count from 0.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/terminal_capabilities.h"
+#include "console/text_screen.h"
+
+namespace tamborix {
+
+// The graphic rendition as sent; a colour of nullopt is the terminal's
+// default (after a reset).
+struct TerminalPen {
+    std::optional<int> foreground;  // ANSI index
+    std::optional<int> background;
+    bool bold = false;
+    bool blink = false;
+    friend bool operator==(const TerminalPen&, const TerminalPen&) = default;
+};
+
+struct TerminalPosition {
+    int row = 0;
+    int column = 0;
+    friend bool operator==(const TerminalPosition&, const TerminalPosition&) = default;
+};
+
+struct ScrollRegion {
+    int top = 0;
+    int bottom = 0;
+    friend bool operator==(const ScrollRegion&, const ScrollRegion&) = default;
+};
+
+struct ShadowCell {
+    ScreenCell cell;
+    bool known = false;
+};
+
+struct TerminalShadow {
+    std::array<std::array<ShadowCell, TextScreen::columns>, TextScreen::rows> cells{};
+    std::optional<TerminalPosition> cursor;
+    std::optional<TerminalPen> pen;
+    std::optional<ScrollRegion> region;
+    std::optional<bool> cursor_visible;
+};
+
+enum class CursorVisibility { Hidden, Shown };
+
+// PC palette to ANSI: bits 0 (blue) and 2 (red) trade places, bright is +8.
+int ansi_colour(int pc_colour);
+
+class Renderer {
+  public:
+    explicit Renderer(TerminalCapabilities capabilities, int terminal_rows = TextScreen::rows);
+
+    // Taking the terminal over: keypad mode on, cursor hidden. The screen
+    // content stays as the terminal shows it.
+    std::string begin();
+    // The bytes that bring the terminal up to date with the screen. Only the
+    // dirty rows (and rows scrolled in) are painted where the terminal's
+    // content is unknown; known cells are painted wherever they differ.
+    std::string render(const TextScreen& screen, const ScreenChanges& changes,
+                       CursorVisibility cursor);
+    // Handing the terminal back: attributes reset, the full scrolling region
+    // again if it was changed, cursor at the screen's cursor and shown,
+    // keypad mode off. The screen content stays.
+    std::string finish(const TextScreen& screen);
+    // A one-line notice on a cleared terminal; everything shown is then
+    // unknown, so the next render draws the whole screen.
+    std::string notice(std::string_view text, int terminal_columns);
+
+    // The terminal's content, cursor, attributes and region are unknown, as
+    // after a resize.
+    void forget();
+    void set_terminal_rows(int rows) { m_terminal_rows = rows; }
+
+    const TerminalShadow& shadow() const { return m_shadow; }
+    const TerminalCapabilities& capabilities() const { return m_caps; }
+
+  private:
+    TerminalCapabilities m_caps;
+    TerminalShadow m_shadow;
+    int m_terminal_rows;
+    bool m_region_changed = false;
+};
+
+}  // namespace tamborix

@@ -1,0 +1,149 @@
+// The only file that sees <term.h>. It defines a macro for every
+// capability's long name (lines, columns, cursor_address, ...), so it comes
+// after every other header and the names used here are freed again.
+#include "console/terminfo.h"
+
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <utility>
+
+#include "console/console.h"
+
+#include <curses.h>
+#include <term.h>
+#undef carriage_return
+#undef column_address
+#undef cursor_address
+#undef cursor_down
+#undef cursor_left
+#undef cursor_right
+#undef scroll_forward
+
+namespace tamborix {
+
+namespace {
+
+// Padding ("$<5>", "$<2*/>") is for terminals that need delays; sent as it
+// stands it would show as text.
+std::string without_padding(std::string text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '$' && i + 1 < text.size() && text[i + 1] == '<') {
+            std::size_t end = i + 2;
+            while (end < text.size() &&
+                   (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.' ||
+                    text[end] == '*' || text[end] == '/')) {
+                ++end;
+            }
+            if (end < text.size() && text[end] == '>' && end > i + 2) {
+                i = end;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+std::optional<std::string> string_capability(const char* name) {
+    const char* value = tigetstr(name);
+    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return std::nullopt;
+    return std::string(value);
+}
+
+std::string string_or(const char* name, std::string fallback) {
+    auto value = string_capability(name);
+    return value ? without_padding(*value) : std::move(fallback);
+}
+
+// tiparm works on the copied template, so the loaded description can go.
+TerminalCapabilities::Format1 format1(const char* name) {
+    auto value = string_capability(name);
+    if (!value) return {};
+    return [templ = *value](int a) {
+        const char* out = tiparm(templ.c_str(), a);
+        return out != nullptr ? without_padding(out) : std::string();
+    };
+}
+
+TerminalCapabilities::Format2 format2(const char* name) {
+    auto value = string_capability(name);
+    if (!value) return {};
+    return [templ = *value](int a, int b) {
+        const char* out = tiparm(templ.c_str(), a, b);
+        return out != nullptr ? without_padding(out) : std::string();
+    };
+}
+
+KeySequenceTable key_table() {
+    static constexpr std::pair<const char*, std::uint8_t> names[] = {
+        {"kf1", 59},   {"kf2", 60},   {"kf3", 61},   {"kf4", 62},   {"kf5", 63},
+        {"kf6", 64},   {"kf7", 65},   {"kf8", 66},   {"kf9", 67},   {"kf10", 68},
+        {"kcuu1", 72}, {"kcud1", 80}, {"kcub1", 75}, {"kcuf1", 77}, {"khome", 71},
+        {"kend", 79},  {"kpp", 73},   {"knp", 81},   {"kich1", 82}, {"kdch1", 83},
+    };
+    KeySequenceTable keys;
+    for (const auto& [name, code] : names) {
+        if (auto value = string_capability(name); value && !value->empty()) {
+            keys.emplace_back(*value, code);
+        }
+    }
+    return keys;
+}
+
+}  // namespace
+
+TerminalCapabilities read_terminfo(const std::optional<std::string>& terminal_type) {
+    std::string name;
+    if (terminal_type) {
+        name = *terminal_type;
+    } else if (const char* env = std::getenv("TERM"); env != nullptr) {
+        name = env;
+    }
+    if (name.empty()) throw ConsoleUnavailable("the terminal type is not known: TERM is not set");
+
+    TERMINAL* const previous = cur_term;
+    int status = 0;
+    if (setupterm(name.c_str(), -1, &status) != OK) {
+        throw ConsoleUnavailable("the terminal type '" + name + "' has no terminfo description");
+    }
+
+    TerminalCapabilities caps;
+    auto or_ecma = [](TerminalCapabilities::Format2 f, std::string (*fallback)(int, int)) {
+        return f ? std::move(f) : TerminalCapabilities::Format2(fallback);
+    };
+    auto or_ecma1 = [](TerminalCapabilities::Format1 f, std::string (*fallback)(int)) {
+        return f ? std::move(f) : TerminalCapabilities::Format1(fallback);
+    };
+    caps.cursor_address = or_ecma(format2("cup"), ecma48::cursor_address);
+    caps.scroll_region = or_ecma(format2("csr"), ecma48::scroll_region);
+    caps.foreground = or_ecma1(format1("setaf"), ecma48::foreground);
+    caps.background = or_ecma1(format1("setab"), ecma48::background);
+    caps.column_address = format1("hpa");
+    caps.cursor_right = format1("cuf");
+    caps.scroll_forward_by = format1("indn");
+    caps.reset_attributes = string_or("sgr0", ecma48::reset_attributes);
+    caps.bold = string_or("bold", ecma48::bold);
+    caps.blink = string_or("blink", ecma48::blink);
+    caps.hide_cursor = string_or("civis", ecma48::hide_cursor);
+    caps.show_cursor = string_or("cnorm", ecma48::show_cursor);
+    caps.keypad_on = string_or("smkx", "");
+    caps.keypad_off = string_or("rmkx", "");
+    caps.clear = string_or("clear", "");
+    caps.clear_to_end_of_line = string_or("el", "");
+    caps.carriage_return = string_or("cr", "\r");
+    caps.scroll_forward = string_or("ind", "\n");
+    caps.cursor_down = string_or("cud1", "");
+    caps.cursor_left = string_or("cub1", "");
+    const int colours = tigetnum("colors");
+    caps.colours = colours > 0 ? colours : 8;
+    caps.background_erase = tigetflag("bce") > 0;
+    caps.keys = key_table();
+
+    del_curterm(cur_term);
+    set_curterm(previous);
+    return caps;
+}
+
+}  // namespace tamborix

@@ -1,0 +1,200 @@
+#include "console/tty.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+
+#include "console/console.h"
+#include "runtime/program_end.h"
+#include "runtime/termination.h"
+
+namespace tamborix {
+
+namespace {
+
+// SIGWINCH only writes a byte here; the waits see it.
+int g_resize_pipe[2] = {-1, -1};
+struct sigaction g_previous_winch {};
+
+void on_resize(int) {
+    const int saved_errno = errno;
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(g_resize_pipe[1], &byte, 1);
+    errno = saved_errno;
+}
+
+void watch_resizes() {
+    if (g_resize_pipe[0] < 0 && ::pipe2(g_resize_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        g_resize_pipe[0] = g_resize_pipe[1] = -1;
+        return;
+    }
+    struct sigaction action {};
+    action.sa_handler = on_resize;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &action, &g_previous_winch);
+}
+
+void unwatch_resizes() {
+    if (g_resize_pipe[0] < 0) return;
+    sigaction(SIGWINCH, &g_previous_winch, nullptr);
+    ::close(g_resize_pipe[0]);
+    ::close(g_resize_pipe[1]);
+    g_resize_pipe[0] = g_resize_pipe[1] = -1;
+}
+
+termios raw_mode(termios mode) {
+    mode.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                           ICRNL | IXON | IXOFF);
+    mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    mode.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    mode.c_cflag |= CS8;
+    mode.c_cc[VMIN] = 1;
+    mode.c_cc[VTIME] = 0;
+    return mode;
+}
+
+}  // namespace
+
+std::optional<WindowSize> window_size_of(int fd) {
+    winsize ws{};
+    if (::ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return std::nullopt;
+    return WindowSize{ws.ws_row, ws.ws_col};
+}
+
+Tty::Tty(int input_fd, int output_fd) : m_input(input_fd), m_output(output_fd) {
+    if (::tcgetattr(m_input, &m_saved) != 0) {
+        throw ConsoleUnavailable("the standard input is not a terminal");
+    }
+    const termios raw = raw_mode(m_saved);
+    if (::tcsetattr(m_input, TCSANOW, &raw) != 0) {
+        throw ConsoleUnavailable("the terminal cannot be put into raw mode");
+    }
+    m_held = true;
+    // Nothing but the console may write to the terminal while it is held.
+    if (::isatty(STDERR_FILENO)) {
+        m_saved_stderr = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (m_saved_stderr >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    watch_resizes();
+}
+
+Tty::~Tty() {
+    restore();
+}
+
+void Tty::restore() noexcept {
+    if (!m_held) return;
+    m_held = false;
+    unwatch_resizes();
+    // Keys typed for the program are not the shell's.
+    ::tcflush(m_input, TCIFLUSH);
+    ::tcsetattr(m_input, TCSANOW, &m_saved);
+    if (m_saved_stderr >= 0) {
+        ::dup2(m_saved_stderr, STDERR_FILENO);
+        ::close(m_saved_stderr);
+        m_saved_stderr = -1;
+    }
+}
+
+void Tty::gone() {
+    request_termination(SIGHUP);
+    throw TerminationRequest(SIGHUP);
+}
+
+bool Tty::try_write_all(std::string_view bytes) noexcept {
+    int stalls = 0;
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(m_output, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN && ++stalls < 10) {
+            pollfd out{m_output, POLLOUT, 0};
+            ::poll(&out, 1, 100);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Tty::write_all(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(m_output, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            throw_if_termination_requested();
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd out{m_output, POLLOUT, 0};
+            ::poll(&out, 1, -1);
+            throw_if_termination_requested();
+        } else {
+            gone();
+        }
+    }
+}
+
+std::string Tty::read_available() {
+    std::string bytes;
+    for (;;) {
+        pollfd in{m_input, POLLIN, 0};
+        const int ready = ::poll(&in, 1, 0);
+        if (ready < 0 && errno == EINTR) {
+            throw_if_termination_requested();
+            continue;
+        }
+        if (ready <= 0) return bytes;
+        if ((in.revents & POLLIN) == 0) {
+            // Hung up or failed with nothing left to read.
+            if (in.revents & (POLLHUP | POLLERR | POLLNVAL)) gone();
+            return bytes;
+        }
+        char buffer[4096];
+        const ssize_t n = ::read(m_input, buffer, sizeof buffer);
+        if (n > 0) {
+            bytes.append(buffer, static_cast<std::size_t>(n));
+            if (static_cast<std::size_t>(n) < sizeof buffer) return bytes;
+        } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+            throw_if_termination_requested();
+            return bytes;
+        } else {
+            gone();
+        }
+    }
+}
+
+void Tty::wait(std::optional<std::chrono::nanoseconds> timeout) {
+    pollfd fds[3] = {
+        {m_input, POLLIN, 0}, {termination_wake_fd(), POLLIN, 0}, {g_resize_pipe[0], POLLIN, 0}};
+    int milliseconds = -1;
+    if (timeout) {
+        // Rounded up, so that a deadline is never woken for too early.
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*timeout).count();
+        milliseconds = static_cast<int>(std::clamp<long long>(ms, 0, 1'000'000));
+    }
+    // Negative descriptors are left out by poll itself.
+    ::poll(fds, 3, milliseconds);
+    throw_if_termination_requested();
+}
+
+bool Tty::take_resize() {
+    if (g_resize_pipe[0] < 0) return false;
+    bool resized = false;
+    char buffer[64];
+    while (::read(g_resize_pipe[0], buffer, sizeof buffer) > 0) resized = true;
+    return resized;
+}
+
+}  // namespace tamborix

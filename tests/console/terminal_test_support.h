@@ -1,0 +1,115 @@
+// A screen presented the way the console presents it: after every
+// operation the renderer's bytes go to a terminal emulator, and the bytes of
+// the latest operations are kept for inspection.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "console/cp437.h"
+#include "console/renderer.h"
+#include "console/text_screen.h"
+#include "e2e/terminal_emulator.h"
+
+namespace tamborix {
+
+class PresentedScreen {
+  public:
+    explicit PresentedScreen(TerminalCapabilities caps, int terminal_rows = TextScreen::rows)
+        : m_renderer(std::move(caps), terminal_rows),
+          m_emulator(terminal_rows, TextScreen::columns) {
+        send(m_renderer.begin());
+        m_screen.take_changes();  // the terminal keeps its content until drawn
+    }
+
+    TextScreen& screen() { return m_screen; }
+    Renderer& renderer() { return m_renderer; }
+    e2e::TerminalEmulator& emulator() { return m_emulator; }
+
+    // Bytes sent since the last call.
+    std::string take_sent() { return std::exchange(m_sent, {}); }
+
+    void present(CursorVisibility cursor = CursorVisibility::Hidden) {
+        send(m_renderer.render(m_screen, m_screen.take_changes(), cursor));
+        if (m_on_present) m_on_present();
+    }
+    void on_present(std::function<void()> check) { m_on_present = std::move(check); }
+    void finish() { send(m_renderer.finish(m_screen)); }
+    void send(const std::string& bytes) {
+        m_emulator.feed(bytes);
+        m_sent += bytes;
+    }
+
+    // The console's operations, each presented.
+    void clear_screen() {
+        m_screen.clear_screen();
+        present();
+    }
+    void set_colour(std::optional<long> fg, std::optional<long> bg = std::nullopt) {
+        m_screen.set_colour(fg, bg, std::nullopt);
+        present();
+    }
+    void move_cursor(long row, long column) {
+        m_screen.move_cursor(row, column);
+        present();
+    }
+    void write_chars(std::string_view bytes) {
+        m_screen.write_chars(bytes);
+        present();
+    }
+    void print_text(std::string_view text) {
+        m_screen.print_text(BasicString(text));
+        present();
+    }
+    void print_number(float value) {
+        m_screen.print_number(value);
+        present();
+    }
+    void next_zone() {
+        m_screen.next_zone();
+        present();
+    }
+    void end_line() {
+        m_screen.end_line();
+        present();
+    }
+
+  private:
+    TextScreen m_screen;
+    Renderer m_renderer;
+    e2e::TerminalEmulator m_emulator;
+    std::string m_sent;
+    std::function<void()> m_on_present;
+};
+
+// Every cell the emulator shows against the model: the glyph, the
+// background and blink everywhere, the foreground where there is a glyph.
+inline ::testing::AssertionResult shows_model(const e2e::TerminalEmulator& emulator,
+                                              const TextScreen& screen) {
+    for (int row = 1; row <= TextScreen::rows; ++row) {
+        for (int column = 1; column <= TextScreen::columns; ++column) {
+            const ScreenCell& want = screen.cell(row, column);
+            const e2e::EmulatorCell shown = emulator.cell(row, column);
+            const std::string glyph(glyph_of(want.code));
+            const bool blank = glyph == " ";
+            if (shown.text != glyph || shown.pc_background() != want.attribute.background ||
+                shown.blink != want.attribute.blink ||
+                (!blank && shown.pc_foreground() != want.attribute.foreground)) {
+                return ::testing::AssertionFailure()
+                       << "cell " << row << "," << column << ": shows '" << shown.text << "' fg "
+                       << shown.pc_foreground().value_or(-1) << " bg "
+                       << shown.pc_background().value_or(-1) << " blink " << shown.blink
+                       << ", model '" << glyph << "' fg " << int(want.attribute.foreground)
+                       << " bg " << int(want.attribute.background) << " blink "
+                       << want.attribute.blink;
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace tamborix

@@ -1,0 +1,204 @@
+#include "e2e/terminal_harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace tamborix::e2e {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The environment the program gets: ours, with the options' changes.
+std::vector<std::string> environment_for(const LaunchOptions& options) {
+    std::vector<std::pair<std::string, std::string>> changes = options.environment;
+    changes.emplace_back("TERM", options.terminal_type);
+    std::vector<std::string> result;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        const std::string_view name = text.substr(0, text.find('='));
+        bool replaced = false;
+        for (const auto& change : changes) replaced = replaced || change.first == name;
+        if (!replaced) result.emplace_back(text);
+    }
+    for (const auto& [name, value] : changes) result.push_back(name + "=" + value);
+    return result;
+}
+
+int exit_status_of(int wait_status) {
+    if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
+    if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
+    return -1;
+}
+
+}  // namespace
+
+TerminalSession::TerminalSession(const LaunchOptions& options)
+    : m_emulator(options.rows, options.columns) {
+    if (options.arguments.empty()) throw std::invalid_argument("no program to run");
+    // Everything the child needs is made before the fork.
+    std::vector<std::string> environment = environment_for(options);
+    std::vector<char*> argv;
+    for (const auto& argument : options.arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const char* directory =
+        options.working_directory.empty() ? nullptr : options.working_directory.c_str();
+
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(options.rows);
+    size.ws_col = static_cast<unsigned short>(options.columns);
+    m_pid = forkpty(&m_master, nullptr, nullptr, &size);
+    if (m_pid < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
+    if (m_pid == 0) {
+        if (directory != nullptr && chdir(directory) != 0) _exit(126);
+        execvpe(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
+    m_emulator.set_output([this](std::string_view bytes) { write_to_program(bytes); });
+}
+
+TerminalSession::~TerminalSession() {
+    if (!m_status && m_pid > 0) {
+        ::kill(m_pid, SIGKILL);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+    }
+    if (m_master >= 0) ::close(m_master);
+}
+
+void TerminalSession::write_to_program(std::string_view bytes) {
+    while (!bytes.empty() && m_master >= 0) {
+        const ssize_t n = ::write(m_master, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void TerminalSession::send(std::string_view bytes) {
+    write_to_program(bytes);
+}
+
+void TerminalSession::press(Key key) {
+    m_emulator.press(key);
+}
+
+bool TerminalSession::pump(std::chrono::milliseconds timeout) {
+    if (m_output_ended || m_master < 0) return false;
+    pollfd fd{m_master, POLLIN, 0};
+    const int ready = ::poll(&fd, 1, static_cast<int>(timeout.count()));
+    if (ready <= 0) return true;
+    char buffer[65536];
+    const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+    if (n > 0) {
+        const std::string_view bytes(buffer, static_cast<std::size_t>(n));
+        m_output += bytes;
+        m_emulator.feed(bytes);
+        return true;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    // EIO: every descriptor of the program's side is closed.
+    m_output_ended = true;
+    return false;
+}
+
+bool TerminalSession::wait_until(const std::function<bool(const TerminalSession&)>& predicate,
+                                 std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        if (predicate(*this)) return true;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return false;
+        if (!pump(left)) return predicate(*this);
+    }
+}
+
+bool TerminalSession::wait_for_text(int row, std::string_view text,
+                                    std::chrono::milliseconds timeout) {
+    return wait_until(
+        [&](const TerminalSession& s) { return s.row_codes(row).find(text) != std::string::npos; },
+        timeout);
+}
+
+std::optional<int> TerminalSession::wait_for_exit(std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (!m_output_ended && Clock::now() < deadline) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pump(std::max(left, std::chrono::milliseconds(1)));
+    }
+    while (!m_status) {
+        int status = 0;
+        const pid_t done = ::waitpid(m_pid, &status, WNOHANG);
+        if (done == m_pid) {
+            m_status = exit_status_of(status);
+        } else if (Clock::now() >= deadline) {
+            return std::nullopt;
+        } else {
+            // The terminal is closed and only the process's end is left to see.
+            std::this_thread::sleep_for(2ms);
+        }
+    }
+    return m_status;
+}
+
+void TerminalSession::resize(int rows, int columns) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    m_emulator.resize(rows, columns);
+    ::ioctl(m_master, TIOCSWINSZ, &size);
+}
+
+void TerminalSession::signal(int signal_number) const {
+    ::kill(m_pid, signal_number);
+}
+
+void TerminalSession::hang_up() {
+    if (m_master >= 0) ::close(m_master);
+    m_master = -1;
+    m_output_ended = true;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TemporaryDirectory::TemporaryDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tamborix-e2e-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
+    }
+    m_path = pattern;
+}
+
+TemporaryDirectory::~TemporaryDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+}  // namespace tamborix::e2e

@@ -1,0 +1,134 @@
+// Runs a program on a pseudo-terminal the way a user meets it, with all of
+// its output fed into a terminal emulator. Tests send bytes and keys, wait
+// until the screen shows what they expect (never a fixed sleep), and read
+// back cells, the cursor, the raw output and the exit status.
+//
+//   TerminalSession s({program, "scenario"});
+//   ASSERT_TRUE(s.wait_for_text(1, "READY"));
+//   s.press(Key::F1);
+//   EXPECT_EQ(s.wait_for_exit(), 0);
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "e2e/terminal_emulator.h"
+
+namespace tamborix::e2e {
+
+using namespace std::chrono_literals;
+
+inline constexpr std::chrono::milliseconds default_timeout = 10s;
+
+struct LaunchOptions {
+    // The program first; found on PATH if it has no '/'.
+    LaunchOptions(std::initializer_list<std::string> program_and_arguments)
+        : arguments(program_and_arguments) {}
+    explicit LaunchOptions(std::vector<std::string> program_and_arguments)
+        : arguments(std::move(program_and_arguments)) {}
+
+    LaunchOptions& with_size(int rows_, int columns_) {
+        rows = rows_;
+        columns = columns_;
+        return *this;
+    }
+    LaunchOptions& with_terminal(std::string type) {
+        terminal_type = std::move(type);
+        return *this;
+    }
+    LaunchOptions& with_environment(std::string name, std::string value) {
+        environment.emplace_back(std::move(name), std::move(value));
+        return *this;
+    }
+    LaunchOptions& in_directory(std::string path) {
+        working_directory = std::move(path);
+        return *this;
+    }
+
+    std::vector<std::string> arguments;
+    // Added to (or replacing) the test's own environment.
+    std::vector<std::pair<std::string, std::string>> environment;
+    std::string working_directory;  // empty: the test's own
+    int rows = 25;
+    int columns = 80;
+    std::string terminal_type = "xterm-256color";
+};
+
+class TerminalSession {
+  public:
+    explicit TerminalSession(const LaunchOptions& options);
+    // A program still running is killed.
+    ~TerminalSession();
+    TerminalSession(const TerminalSession&) = delete;
+    TerminalSession& operator=(const TerminalSession&) = delete;
+
+    // What the terminal shows, as of the output read so far.
+    const TerminalEmulator& screen() const { return m_emulator; }
+    EmulatorCell cell(int row, int column) const { return m_emulator.cell(row, column); }
+    std::string row_codes(int row) const { return m_emulator.row_codes(row); }
+    EmulatorCursor cursor() const { return m_emulator.cursor(); }
+    // Every byte the program wrote, in order.
+    const std::string& output() const { return m_output; }
+
+    // To the program, as typed.
+    void send(std::string_view bytes);
+    void press(Key key);
+
+    // Reads output until the predicate holds; false if it still does not
+    // when the timeout has passed or the program's output has ended.
+    bool wait_until(const std::function<bool(const TerminalSession&)>& predicate,
+                    std::chrono::milliseconds timeout = default_timeout);
+    // The row's code page 437 text contains the text.
+    bool wait_for_text(int row, std::string_view text,
+                       std::chrono::milliseconds timeout = default_timeout);
+    // Reads the rest of the output and the exit status: the program's own, or
+    // 128 + the signal that ended it. nullopt if it has not ended in time.
+    std::optional<int> wait_for_exit(std::chrono::milliseconds timeout = default_timeout);
+
+    void resize(int rows, int columns);
+    void signal(int signal_number) const;
+    // The terminal goes away: the pseudo-terminal's master side is closed.
+    void hang_up();
+    pid_t pid() const { return m_pid; }
+
+  private:
+    // Reads what the program wrote within the timeout; false once its side
+    // of the terminal is closed.
+    bool pump(std::chrono::milliseconds timeout);
+    void write_to_program(std::string_view bytes);
+
+    TerminalEmulator m_emulator;
+    std::string m_output;
+    int m_master = -1;
+    pid_t m_pid = -1;
+    bool m_output_ended = false;
+    std::optional<int> m_status;
+};
+
+// A file's bytes exactly as they are on disk.
+std::string read_file(const std::string& path);
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it at the end.
+class TemporaryDirectory {
+  public:
+    TemporaryDirectory();
+    ~TemporaryDirectory();
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+    const std::string& path() const { return m_path; }
+    std::string file(std::string_view name) const { return m_path + "/" + std::string(name); }
+
+  private:
+    std::string m_path;
+};
+
+}  // namespace tamborix::e2e
