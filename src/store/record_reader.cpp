@@ -1,5 +1,6 @@
 #include "store/record_reader.h"
 
+#include <algorithm>
 #include <string>
 
 namespace tamborix {
@@ -18,19 +19,28 @@ RecordReader::RecordReader(ByteSource& source, std::uint64_t length_at_open,
 }
 
 // A short block gets the end mark after its last byte, so the end of the
-// file reads as the end of data.
+// file reads as the end of data. Nothing past the length at open is read,
+// whatever the source holds by now.
 void RecordReader::read_block() {
-    const std::size_t got =
-        m_source.read_at(m_position, reinterpret_cast<char*>(m_block.data()), m_block_size);
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(
+        m_block_size, m_length_at_open - std::min(m_position, m_length_at_open)));
+    const std::size_t got = std::min(
+        wanted, m_source.read_at(m_position, reinterpret_cast<char*>(m_block.data()), wanted));
     m_position += got;
     m_filled = got;
     if (got < m_block_size) m_block[m_filled++] = end_mark;
     m_index = 0;
 }
 
+// With the block used up and bytes left, the next block is read to look at
+// its first byte: an end mark there is the end of data wherever the block
+// boundary falls, so every block size reads the same.
 bool RecordReader::at_end_of_data() {
-    if (m_index < m_filled) return m_block[m_index] == end_mark;
-    return m_position >= m_length_at_open;
+    if (m_index >= m_filled) {
+        if (m_position >= m_length_at_open) return true;
+        read_block();
+    }
+    return m_block[m_index] == end_mark;
 }
 
 int RecordReader::peek() {

@@ -1,0 +1,307 @@
+// Failures of the medium: full, write-protected, immutable. A write that
+// fails part-way leaves no piece of its line behind. The mounts and file
+// flags need root; those tests skip themselves without it.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <linux/fs.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "runtime/run_time_error.h"
+#include "store/file_table.h"
+#include "store/record_line.h"
+#include "store_test_support.h"
+
+namespace tamborix::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const BasicString occasion_file = "TAMBORIX";
+const BasicString temporary_file = "TEMP$$$";
+const std::string ann = line_of("ANN", "03/14", "NONE");
+
+OccasionRecord long_record(int i) {
+    return record(std::string(200, static_cast<char>('A' + i % 26)), "03/14", "NUMBER " + std::to_string(i));
+}
+
+// Writes records under the number until one fails; the error and how many
+// went in.
+std::pair<std::optional<int>, int> write_until_failure(FileTable& files, int number, int most) {
+    for (int i = 0; i < most; ++i)
+        if (const auto failure = error_of([&] { files.write_record(number, long_record(i)); }))
+            return {failure, i};
+    return {std::nullopt, most};
+}
+
+std::string long_lines(int count) {
+    std::string bytes;
+    for (int i = 0; i < count; ++i) bytes += encode_record_line(long_record(i));
+    return bytes;
+}
+
+// Files may not grow beyond a size, as under a quota; writing past it fails
+// with EFBIG instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_previous_handler = ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, m_previous.rlim_max};
+        m_ok = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        ::signal(SIGXFSZ, m_previous_handler);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_previous{};
+    sighandler_t m_previous_handler;
+    bool m_ok = false;
+};
+
+using FaultTest = InTemporaryDirectory;
+
+TEST_F(FaultTest, AnAppendThatFailsPartWayIsCutBack) {
+    const std::size_t line = encode_record_line(long_record(0)).size();
+    write_bytes("TAMBORIX", ann);
+    FileTable files;
+    files.open_file(1, occasion_file, FileMode::Append);
+    {
+        FileSizeLimit limit(ann.size() + 3 * line + line / 2);
+        ASSERT_TRUE(limit.ok());
+        const auto [failure, written] = write_until_failure(files, 1, 10);
+        EXPECT_EQ(failure, error::disk_full);
+        EXPECT_EQ(written, 3);
+        EXPECT_EQ(file_bytes("TAMBORIX"), ann + long_lines(3));
+    }
+    // The table stays in step: the next record follows the last whole one.
+    files.write_record(1, long_record(3));
+    files.close_file(1);
+    EXPECT_EQ(file_bytes("TAMBORIX"), ann + long_lines(4));
+}
+
+TEST_F(FaultTest, ACopyThatFailsPartWayIsCutBackAndTheOccasionFileIsKept) {
+    const std::string original = ann + long_lines(5);
+    write_bytes("TAMBORIX", original);
+    const std::size_t line = encode_record_line(long_record(0)).size();
+    FileTable files;
+    files.open_file(3, temporary_file, FileMode::Output);
+    files.open_file(2, occasion_file, FileMode::Input);
+    files.read_record(2);  // ANN is not copied
+    {
+        FileSizeLimit limit(2 * line + 10);
+        ASSERT_TRUE(limit.ok());
+        std::optional<int> failure;
+        int copied = 0;
+        while (!failure && !files.at_end_of_file(2)) {
+            const OccasionRecord r = files.read_record(2);
+            failure = error_of([&] { files.write_record(3, r); });
+            if (!failure) ++copied;
+        }
+        EXPECT_EQ(failure, error::disk_full);
+        EXPECT_EQ(copied, 2);
+        // Cut back at once, not only when closing.
+        EXPECT_EQ(file_bytes("TEMP$$$"), long_lines(2));
+    }
+    files.close_all_files();
+    EXPECT_EQ(file_bytes("TEMP$$$"), long_lines(2));
+    EXPECT_EQ(file_bytes("TAMBORIX"), original);
+}
+
+TEST_F(FaultTest, AppendingToAFullDevice) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no full device";
+    fs::create_symlink("/dev/full", "TAMBORIX");
+    FileTable files;
+    files.open_file(1, occasion_file, FileMode::Append);
+    EXPECT_EQ(error_of([&] { files.write_record(1, record("ANN", "03/14", "NONE")); }), error::disk_full);
+    files.close_all_files();
+}
+
+// A file system mounted for one test in its directory, which the test works
+// in; unmounted when the test ends. The process first takes a mount table of
+// its own where it can, so that a test killed half-way leaves no mount behind.
+class MountedHere {
+public:
+    MountedHere(const char* source, const char* type, unsigned long flags, const char* options) {
+        static const bool private_mounts = ::unshare(CLONE_NEWNS) == 0 &&
+                                           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        (void)private_mounts;
+        fs::create_directory("mounted");
+        m_ok = ::mount(source, "mounted", type, flags, options) == 0;
+        m_outside = fs::current_path();
+    }
+    // A bind mount made read-only by remounting it.
+    bool make_read_only() {
+        return m_ok = m_ok && ::mount(nullptr, "mounted", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                                      nullptr) == 0;
+    }
+    bool enter() {
+        if (m_ok) fs::current_path("mounted");
+        return m_ok;
+    }
+    ~MountedHere() {
+        fs::current_path(m_outside);
+        if (m_ok) ::umount2("mounted", MNT_DETACH);
+    }
+
+private:
+    bool m_ok = false;
+    fs::path m_outside;
+};
+
+#define REQUIRE_ROOT() \
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root"
+
+// Fills the working directory's file system up to the last block.
+void fill_up() {
+    const int fd = ::open("FILLER", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'F');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::close(fd);
+}
+
+TEST_F(FaultTest, FullDiskWhileAppending) {
+    REQUIRE_ROOT();
+    MountedHere disk("tmpfs", "tmpfs", 0, "size=64k");
+    if (!disk.enter()) GTEST_SKIP() << "cannot mount a tmpfs";
+    write_bytes("TAMBORIX", ann);
+    fill_up();
+    FileTable files;
+    files.open_file(1, occasion_file, FileMode::Append);
+    // The file's last block takes a few records; the one that overruns it
+    // fails part-way.
+    const auto [failure, written] = write_until_failure(files, 1, 100);
+    EXPECT_EQ(failure, error::disk_full);
+    EXPECT_GE(written, 1);
+    files.close_all_files();
+    EXPECT_EQ(file_bytes("TAMBORIX"), ann + long_lines(written));
+    FileTable reader;
+    reader.open_file(1, occasion_file, FileMode::Input);
+    EXPECT_EQ(reader.read_record(1), record("ANN", "03/14", "NONE"));
+    for (int i = 0; i < written; ++i) EXPECT_EQ(reader.read_record(1), long_record(i));
+    EXPECT_TRUE(reader.at_end_of_file(1));
+}
+
+TEST_F(FaultTest, FullDiskWhileWritingTheTemporaryFile) {
+    REQUIRE_ROOT();
+    MountedHere disk("tmpfs", "tmpfs", 0, "size=64k");
+    if (!disk.enter()) GTEST_SKIP() << "cannot mount a tmpfs";
+    const std::string original = ann + long_lines(3);
+    write_bytes("TAMBORIX", original);
+    fill_up();
+    FileTable files;
+    files.open_file(1, occasion_file, FileMode::Append);
+    files.open_file(3, temporary_file, FileMode::Output);
+    files.open_file(2, occasion_file, FileMode::Input);
+    const OccasionRecord first = files.read_record(2);
+    EXPECT_EQ(error_of([&] { files.write_record(3, first); }), error::disk_full);
+    files.close_all_files();
+    EXPECT_EQ(file_bytes("TAMBORIX"), original);
+    EXPECT_EQ(file_bytes("TEMP$$$"), "");
+}
+
+TEST_F(FaultTest, WriteProtectedMedium) {
+    REQUIRE_ROOT();
+    fs::create_directory("data");
+    write_bytes("data/TAMBORIX", ann);
+    write_bytes("data/OLD", ann);
+    MountedHere disk("data", nullptr, MS_BIND, nullptr);
+    if (!disk.make_read_only() || !disk.enter()) GTEST_SKIP() << "cannot make a read-only bind mount";
+    FileTable files;
+    const struct {
+        const char* what;
+        std::function<void()> operation;
+    } cases[] = {
+        {"Append", [&] { files.open_file(1, occasion_file, FileMode::Append); }},
+        {"Output", [&] { files.open_file(3, temporary_file, FileMode::Output); }},
+        {"Output over an existing file", [&] { files.open_file(3, "OLD", FileMode::Output); }},
+        {"delete", [&] { files.delete_file("TAMBORIX"); }},
+        {"rename", [&] { files.rename_file("OLD", "NEW"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(error_of(c.operation), error::write_protected);
+    }
+    files.open_file(1, occasion_file, FileMode::Input);
+    EXPECT_EQ(files.read_record(1), record("ANN", "03/14", "NONE"));
+    EXPECT_TRUE(files.at_end_of_file(1));
+    files.close_all_files();
+    EXPECT_EQ(file_bytes("TAMBORIX"), ann);
+    EXPECT_EQ(file_bytes("OLD"), ann);
+}
+
+TEST_F(FaultTest, WriteProtectedEmptyMediumCannotTakeANewFile) {
+    REQUIRE_ROOT();
+    MountedHere disk("tmpfs", "tmpfs", MS_RDONLY, "size=64k");
+    if (!disk.enter()) GTEST_SKIP() << "cannot mount a read-only tmpfs";
+    FileTable files;
+    EXPECT_EQ(error_of([&] { files.open_file(1, occasion_file, FileMode::Append); }), error::write_protected);
+    EXPECT_EQ(error_of([&] { files.open_file(1, occasion_file, FileMode::Input); }), error::file_not_found);
+}
+
+// The immutable flag, cleared again when the test ends.
+class Immutable {
+public:
+    explicit Immutable(const char* path) : m_fd(::open(path, O_RDONLY | O_CLOEXEC)) {
+        m_ok = m_fd >= 0 && set(true);
+    }
+    ~Immutable() {
+        if (m_ok) set(false);
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    bool set(bool on) {
+        int flags = 0;
+        if (::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) != 0) return false;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        return ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    int m_fd;
+    bool m_ok = false;
+};
+
+TEST_F(FaultTest, ImmutableFiles) {
+    REQUIRE_ROOT();
+    write_bytes("TAMBORIX", ann);
+    write_bytes("TEMP$$$", ann);
+    Immutable occasions("TAMBORIX");
+    Immutable temporary("TEMP$$$");
+    if (!occasions.ok() || !temporary.ok()) GTEST_SKIP() << "cannot set the immutable flag";
+    FileTable files;
+    const struct {
+        const char* what;
+        std::function<void()> operation;
+    } cases[] = {
+        {"Append", [&] { files.open_file(1, occasion_file, FileMode::Append); }},
+        {"Output", [&] { files.open_file(3, temporary_file, FileMode::Output); }},
+        {"delete", [&] { files.delete_file("TAMBORIX"); }},
+        {"rename", [&] { files.rename_file("TAMBORIX", "NEW"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(error_of(c.operation), error::access_denied);
+    }
+    files.open_file(1, occasion_file, FileMode::Input);
+    EXPECT_EQ(files.read_record(1), record("ANN", "03/14", "NONE"));
+    files.close_all_files();
+    EXPECT_EQ(file_bytes("TAMBORIX"), ann);
+    EXPECT_EQ(file_bytes("TEMP$$$"), ann);
+}
+
+}  // namespace
+}  // namespace tamborix::test

@@ -1,0 +1,390 @@
+// The numbered files in a directory of their own: what reaches the disk, the
+// append point, the end of data, and the error of every misuse.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/run_time_error.h"
+#include "store/file_table.h"
+#include "store/record_line.h"
+#include "store_test_support.h"
+
+namespace tamborix::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const BasicString occasion_file = "TAMBORIX";
+const BasicString temporary_file = "TEMP$$$";
+const std::string ann = line_of("ANN", "03/14", "NONE");
+const std::string bob = line_of("BOB", "01/01", "BIRTHDAY");
+
+ReadOutcome read_file(FileTable& files, const BasicString& name = occasion_file) {
+    ReadOutcome outcome;
+    files.open_file(1, name, FileMode::Input);
+    while (!files.at_end_of_file(1)) {
+        if (error_of([&] {
+                const OccasionRecord r = files.read_record(1);
+                outcome.records.push_back({r.name.str(), r.date.str(), r.occasion.str()});
+            }) == error::input_past_end) {
+            outcome.incomplete = true;
+            break;
+        }
+    }
+    files.close_file(1);
+    return outcome;
+}
+
+class FileTableTest : public InTemporaryDirectory,
+                      public ::testing::WithParamInterface<std::size_t> {
+protected:
+    FileTable files{GetParam()};
+};
+
+TEST_P(FileTableTest, WritesWholeLinesAndReadsThemBack) {
+    files.open_file(1, occasion_file, FileMode::Append);
+    files.write_record(1, record("ANN", "03/14", "NONE"));
+    // The line is in the file when the call returns.
+    EXPECT_EQ(file_bytes("TAMBORIX"), ann);
+    files.write_record(1, record("SMITH, JOHN", "", "A\"B"));
+    files.close_file(1);
+    EXPECT_EQ(file_bytes("TAMBORIX"), ann + line_of("SMITH, JOHN", "", "A'B"));
+
+    files.open_file(2, temporary_file, FileMode::Output);
+    files.write_record(2, record("BOB", "01/01", "BIRTHDAY"));
+    EXPECT_EQ(file_bytes("TEMP$$$"), bob);
+    files.close_file(2);
+    EXPECT_EQ(file_bytes("TEMP$$$"), bob);
+
+    const ReadOutcome got = read_file(files);
+    EXPECT_EQ(got, (ReadOutcome{{{"ANN", "03/14", "NONE"}, {"SMITH, JOHN", "", "A'B"}}, false}));
+}
+
+TEST_P(FileTableTest, EmptyFileIsAtEndAtOnce) {
+    write_bytes("TAMBORIX", "");
+    files.open_file(1, occasion_file, FileMode::Input);
+    EXPECT_TRUE(files.at_end_of_file(1));
+    EXPECT_EQ(error_of([&] { files.read_record(1); }), error::input_past_end);
+    EXPECT_TRUE(files.at_end_of_file(1));
+}
+
+TEST_P(FileTableTest, ReadsTheSameWithEitherBlockSize) {
+    // Long enough for many blocks, with the end mark far from the start.
+    std::string bytes;
+    for (int i = 0; i < 300; ++i) bytes += line_of("NAME " + std::to_string(i), "03/14", std::string(i % 40, 'x'));
+    bytes += "\x1a" + ann;
+    write_bytes("TAMBORIX", bytes);
+    EXPECT_EQ(read_file(files), read_all(bytes, FileTable::standard_block_size));
+    EXPECT_EQ(read_file(files).records.size(), 300u);
+}
+
+TEST_P(FileTableTest, ReadingStopsAtTheLengthAtOpen) {
+    write_bytes("TAMBORIX", ann);
+    files.open_file(1, occasion_file, FileMode::Input);
+    // Another copy appends a record, then the start of a line, meanwhile.
+    FileTable other;
+    other.open_file(1, occasion_file, FileMode::Append);
+    other.write_record(1, record("BOB", "01/01", "BIRTHDAY"));
+    other.close_file(1);
+    {
+        std::FILE* f = std::fopen("TAMBORIX", "ab");
+        ASSERT_NE(f, nullptr);
+        std::fputs("\"HALF", f);
+        std::fclose(f);
+    }
+    const OccasionRecord first = files.read_record(1);
+    EXPECT_EQ(first, record("ANN", "03/14", "NONE"));
+    EXPECT_TRUE(files.at_end_of_file(1));
+}
+
+TEST_P(FileTableTest, OpenUsesTheUpperCaseNameDeleteAndRenameTheNameAsGiven) {
+    write_bytes("TAMBORIX", ann);
+    const ReadOutcome got = read_file(files, "tamBorix");
+    EXPECT_EQ(got.records.size(), 1u);
+    EXPECT_EQ(error_of([&] { files.delete_file("tamborix"); }), error::file_not_found);
+    EXPECT_EQ(error_of([&] { files.rename_file("tamborix", "OTHER"); }), error::file_not_found);
+    files.rename_file("TAMBORIX", "lower");
+    EXPECT_EQ(file_bytes("lower"), ann);
+}
+
+// Where an append puts its records: at the first byte 26 of the last 256
+// bytes, else at the end. Closing removes that byte and what follows it.
+struct AppendCase {
+    const char* what;
+    std::string before;
+    std::string kept;  // what stays before the new records
+};
+
+TEST_P(FileTableTest, AppendPoint) {
+    const std::string tail(100, 'J');  // longer than a record line
+    const AppendCase cases[] = {
+        {"no end mark", ann, ann},
+        {"empty file", "", ""},
+        {"only an end mark", "\x1a", ""},
+        {"end mark in the last 256 bytes", ann + "\x1a" + tail, ann},
+        {"the first of two end marks", ann + "\x1a" + tail + "\x1a" + "K", ann},
+        {"end mark at exactly 256 bytes before the end", ann + "\x1a" + std::string(255, 'J'), ann},
+        {"end mark 257 bytes before the end is not looked for", ann + "\x1a" + std::string(256, 'J'),
+         ann + "\x1a" + std::string(256, 'J')},
+        {"end mark early in a long file", ann + "\x1a" + std::string(1000, 'J') + bob,
+         ann + "\x1a" + std::string(1000, 'J') + bob},
+    };
+    const std::string first = line_of("NEW", "12/31", "ONE");
+    const std::string second = line_of("NEWER", "12/31", "TWO");
+    for (const AppendCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_bytes("TAMBORIX", c.before);
+        files.open_file(1, occasion_file, FileMode::Append);
+        files.write_record(1, record("NEW", "12/31", "ONE"));
+        // Already whole and readable by another table.
+        EXPECT_EQ(file_bytes("TAMBORIX"), c.kept + first);
+        files.write_record(1, record("NEWER", "12/31", "TWO"));
+        files.close_file(1);
+        EXPECT_EQ(file_bytes("TAMBORIX"), c.kept + first + second);
+
+        // Opening and closing without writing.
+        write_bytes("TAMBORIX", c.before);
+        files.open_file(1, occasion_file, FileMode::Append);
+        files.close_file(1);
+        EXPECT_EQ(file_bytes("TAMBORIX"), c.kept);
+    }
+}
+
+TEST_P(FileTableTest, AppendCreatesAMissingFileEmpty) {
+    files.open_file(1, occasion_file, FileMode::Append);
+    ASSERT_TRUE(fs::exists("TAMBORIX"));
+    EXPECT_EQ(fs::file_size("TAMBORIX"), 0u);
+    files.close_file(1);
+    EXPECT_EQ(fs::file_size("TAMBORIX"), 0u);
+}
+
+TEST_P(FileTableTest, OutputEmptiesAnExistingFile) {
+    write_bytes("TEMP$$$", ann + bob);
+    files.open_file(3, temporary_file, FileMode::Output);
+    EXPECT_EQ(fs::file_size("TEMP$$$"), 0u);
+    files.close_file(3);
+    EXPECT_EQ(file_bytes("TEMP$$$"), "");
+}
+
+TEST_P(FileTableTest, NumbersAreFreedByClosing) {
+    write_bytes("TAMBORIX", ann);
+    files.close_file(1);  // free: nothing happens
+    files.close_file(2);
+    files.open_file(1, occasion_file, FileMode::Input);
+    files.open_file(2, occasion_file, FileMode::Append);
+    files.open_file(3, temporary_file, FileMode::Output);
+    files.close_all_files();
+    files.open_file(1, occasion_file, FileMode::Append);
+    files.close_file(1);
+    files.close_file(1);
+    files.open_file(1, occasion_file, FileMode::Input);
+    EXPECT_FALSE(files.at_end_of_file(1));
+}
+
+struct ErrorCase {
+    const char* what;
+    std::function<void(FileTable&)> operation;
+    int number;
+};
+
+TEST_P(FileTableTest, Errors) {
+    const std::string long_name(128, 'N');
+    const ErrorCase cases[] = {
+        {"empty name to open", [](FileTable& f) { f.open_file(1, "", FileMode::Append); }, error::bad_file_name},
+        {"missing file for Input", [](FileTable& f) { f.open_file(1, "MISSING", FileMode::Input); },
+         error::file_not_found},
+        {"number already open",
+         [](FileTable& f) {
+             f.open_file(1, occasion_file, FileMode::Input);
+             f.open_file(1, temporary_file, FileMode::Output);
+         },
+         error::file_already_open},
+        {"number open for Append opened again",
+         [](FileTable& f) {
+             f.open_file(2, occasion_file, FileMode::Append);
+             f.open_file(2, occasion_file, FileMode::Append);
+         },
+         error::file_already_open},
+        {"reading a file open for Output",
+         [](FileTable& f) {
+             f.open_file(3, temporary_file, FileMode::Output);
+             f.read_field(3);
+         },
+         error::bad_file_mode},
+        {"reading a file open for Append",
+         [](FileTable& f) {
+             f.open_file(1, occasion_file, FileMode::Append);
+             f.read_record(1);
+         },
+         error::bad_file_mode},
+        {"end test of a file open for Append",
+         [](FileTable& f) {
+             f.open_file(1, occasion_file, FileMode::Append);
+             f.at_end_of_file(1);
+         },
+         error::bad_file_mode},
+        {"end test of a file open for Output",
+         [](FileTable& f) {
+             f.open_file(3, temporary_file, FileMode::Output);
+             f.at_end_of_file(3);
+         },
+         error::bad_file_mode},
+        {"writing a file open for Input",
+         [](FileTable& f) {
+             f.open_file(2, occasion_file, FileMode::Input);
+             f.write_record(2, record("A", "B", "C"));
+         },
+         error::bad_file_mode},
+        {"end test of a free number", [](FileTable& f) { f.at_end_of_file(1); }, error::bad_file_number},
+        {"reading a free number", [](FileTable& f) { f.read_record(2); }, error::bad_file_number},
+        {"writing a free number", [](FileTable& f) { f.write_record(3, record("A", "B", "C")); },
+         error::bad_file_number},
+        {"a closed number",
+         [](FileTable& f) {
+             f.open_file(1, occasion_file, FileMode::Input);
+             f.close_all_files();
+             f.read_field(1);
+         },
+         error::bad_file_number},
+        {"deleting a missing file", [](FileTable& f) { f.delete_file("MISSING"); }, error::file_not_found},
+        {"deleting with an empty name", [](FileTable& f) { f.delete_file(""); }, error::illegal_argument},
+        {"deleting a directory", [](FileTable& f) { f.delete_file("FOLDER"); }, error::access_denied},
+        {"renaming a missing file", [](FileTable& f) { f.rename_file("MISSING", "NEW"); }, error::file_not_found},
+        {"renaming onto an existing file", [](FileTable& f) { f.rename_file("TEMP$$$", "TAMBORIX"); },
+         error::file_exists},
+        {"renaming onto a directory", [](FileTable& f) { f.rename_file("TEMP$$$", "FOLDER"); },
+         error::file_exists},
+        {"old name with ?", [](FileTable& f) { f.rename_file("TEMP$$?", "NEW"); }, error::bad_file_name},
+        {"new name with *", [](FileTable& f) { f.rename_file("TEMP$$$", "NEW*"); }, error::bad_file_name},
+        {"old name longer than 127 bytes",
+         [&](FileTable& f) { f.rename_file(BasicString(long_name), "NEW"); }, error::bad_file_name},
+        {"new name longer than 127 bytes, old one missing",
+         [&](FileTable& f) { f.rename_file("MISSING", BasicString(long_name)); }, error::bad_file_name},
+        {"a directory for Input", [](FileTable& f) { f.open_file(1, "FOLDER", FileMode::Input); },
+         error::access_denied},
+        {"a directory for Append", [](FileTable& f) { f.open_file(1, "FOLDER", FileMode::Append); },
+         error::access_denied},
+        {"a directory for Output", [](FileTable& f) { f.open_file(1, "FOLDER", FileMode::Output); },
+         error::access_denied},
+        {"Output in a missing folder", [](FileTable& f) { f.open_file(1, "NOWHERE/TEMP$$$", FileMode::Output); },
+         error::path_not_found},
+        {"Append in a missing folder", [](FileTable& f) { f.open_file(1, "NOWHERE/TAMBORIX", FileMode::Append); },
+         error::path_not_found},
+    };
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_bytes("TAMBORIX", ann);
+        write_bytes("TEMP$$$", bob);
+        fs::create_directory("FOLDER");
+        FileTable table(GetParam());
+        EXPECT_EQ(error_of([&] { c.operation(table); }), c.number);
+        EXPECT_EQ(file_bytes("TAMBORIX"), ann);
+        EXPECT_TRUE(fs::is_directory("FOLDER"));
+        table.close_all_files();
+        fs::remove_all("FOLDER");
+    }
+}
+
+TEST_P(FileTableTest, RenameNeverReplaces) {
+    write_bytes("TAMBORIX", ann);
+    write_bytes("TEMP$$$", bob);
+    EXPECT_EQ(error_of([&] { files.rename_file("TEMP$$$", "TAMBORIX"); }), error::file_exists);
+    EXPECT_EQ(file_bytes("TAMBORIX"), ann);
+    EXPECT_EQ(file_bytes("TEMP$$$"), bob);
+
+    const std::string long_name(127, 'N');
+    files.rename_file("TEMP$$$", BasicString(long_name));
+    EXPECT_FALSE(fs::exists("TEMP$$$"));
+    EXPECT_EQ(file_bytes(long_name), bob);
+}
+
+TEST_P(FileTableTest, DeleteRemovesTheFile) {
+    write_bytes("TAMBORIX", ann);
+    files.delete_file("TAMBORIX");
+    EXPECT_FALSE(fs::exists("TAMBORIX"));
+}
+
+TEST_P(FileTableTest, OutputNeverFollowsAPlantedLink) {
+    for (const bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "dangling link" : "link to a file");
+        if (!dangling) write_bytes("TARGET", ann);
+        fs::create_symlink("TARGET", "TEMP$$$");
+        EXPECT_EQ(error_of([&] { files.open_file(3, temporary_file, FileMode::Output); }),
+                  error::access_denied);
+        EXPECT_TRUE(fs::is_symlink("TEMP$$$"));
+        if (dangling)
+            EXPECT_FALSE(fs::exists("TARGET"));
+        else
+            EXPECT_EQ(file_bytes("TARGET"), ann);
+        fs::remove("TEMP$$$");
+        fs::remove("TARGET");
+    }
+}
+
+TEST_P(FileTableTest, ReplaceRenamesTheWrittenCopyOverTheTarget) {
+    write_bytes("TAMBORIX", ann + bob);
+    // The copy holds what the deletion chose: here a record the target lacks,
+    // so a needless rebuild would show.
+    files.open_file(1, occasion_file, FileMode::Append);
+    files.open_file(3, temporary_file, FileMode::Output);
+    files.open_file(2, occasion_file, FileMode::Input);
+    files.read_record(2);
+    files.write_record(3, record("BOB", "01/01", "BIRTHDAY"));
+    files.write_record(3, record("CAROL", "02/02", "X"));
+    files.close_file(1);
+    files.close_file(2);
+    files.close_file(3);
+    files.replace_file(temporary_file, occasion_file, {record("ANN", "03/14", "NONE")});
+    EXPECT_EQ(file_bytes("TAMBORIX"), bob + line_of("CAROL", "02/02", "X"));
+    EXPECT_FALSE(fs::exists("TEMP$$$"));
+
+    // A replacement this table did not write, over a missing target.
+    fs::remove("TAMBORIX");
+    write_bytes("TEMP$$$", ann);
+    files.replace_file(temporary_file, occasion_file);
+    EXPECT_EQ(file_bytes("TAMBORIX"), ann);
+    EXPECT_FALSE(fs::exists("TEMP$$$"));
+
+    EXPECT_EQ(error_of([&] { files.replace_file(temporary_file, occasion_file); }), error::file_not_found);
+    EXPECT_EQ(file_bytes("TAMBORIX"), ann);
+}
+
+TEST_P(FileTableTest, ErrorsCarryTheCallersPlace) {
+    write_bytes("TAMBORIX", ann + "  ");
+    using Where = std::source_location;
+    const Where open_here = Where::current();
+    files.open_file(1, occasion_file, FileMode::Input);
+    files.read_record(1);
+    const Where read_here = Where::current();
+    const Where write_here = Where::current();
+    const Where delete_here = Where::current();
+    const struct {
+        std::function<void()> operation;
+        Where where;
+    } cases[] = {
+        {[&] { files.open_file(4, "MISSING", FileMode::Input, open_here); }, open_here},
+        {[&] { files.read_record(1, read_here); }, read_here},
+        {[&] { files.write_record(1, record("A", "B", "C"), write_here); }, write_here},
+        {[&] { files.delete_file("MISSING", delete_here); }, delete_here},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.operation();
+            ADD_FAILURE() << "no error at line " << c.where.line();
+        } catch (const RunTimeError& e) {
+            EXPECT_EQ(e.location(), program_location(c.where)) << "line " << c.where.line();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BlockSizes, FileTableTest, ::testing::Values(FileTable::standard_block_size, 65536),
+                         [](const auto& info) { return "block" + std::to_string(info.param); });
+
+}  // namespace
+}  // namespace tamborix::test

@@ -1,0 +1,64 @@
+// Helpers of the occasion file tests: bytes in memory as a ByteSource, a
+// private working directory, whole-file reads and writes, and catching the
+// run-time error an operation raises.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/occasion_record.h"
+#include "store/record_reader.h"
+
+namespace tamborix::test {
+
+class MemorySource final : public ByteSource {
+public:
+    explicit MemorySource(std::string_view bytes) : m_bytes(bytes.begin(), bytes.end()) {}
+    std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t size) override;
+
+private:
+    std::vector<char> m_bytes;  // exactly the bytes, so a read past them is caught
+};
+
+// What the program's reading loop sees: at_end_of_file before each record,
+// then three fields; it stops at the end of data or at the first field the
+// data ends inside (error 62).
+struct ReadOutcome {
+    std::vector<std::vector<std::string>> records;
+    bool incomplete = false;  // the last record failed with error 62
+    friend bool operator==(const ReadOutcome&, const ReadOutcome&) = default;
+};
+ReadOutcome read_all(RecordReader& reader);
+ReadOutcome read_all(std::string_view bytes, std::size_t block_size);
+std::string describe(const ReadOutcome& outcome);
+inline void PrintTo(const ReadOutcome& outcome, std::ostream* out) { *out << describe(outcome); }
+
+// The run-time error number fn raises, or nothing when it returns.
+std::optional<int> error_of(const std::function<void()>& fn);
+
+OccasionRecord record(std::string_view name, std::string_view date, std::string_view occasion);
+std::string line_of(std::string_view name, std::string_view date, std::string_view occasion);
+
+std::string file_bytes(const std::filesystem::path& path);
+void write_bytes(const std::filesystem::path& path, std::string_view bytes);
+
+// Runs each test in a fresh directory of its own as the working directory.
+class InTemporaryDirectory : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    const std::filesystem::path& directory() const { return m_directory; }
+
+private:
+    std::filesystem::path m_previous;
+    std::filesystem::path m_directory;
+};
+
+}  // namespace tamborix::test
