@@ -12,9 +12,7 @@ Screen Program::run_delete_dialogue() {
     m_console.end_line();
     m_console.print_text("file EXACTLY as you previously entered or <<RETURN>> to exit.");
     m_console.end_line();
-    m_console.move_cursor(14, 1);
-    m_console.print_text("-----------NAME-----------");
-    m_console.end_line();
+    print_line_at(14, 1, "-----------NAME-----------");
     m_console.move_cursor(15, 1);
     s.delete_name = m_console.enter_line(std::nullopt, LineEnd::StayOnLine);
     if (s.delete_name.empty()) return Screen::OccasionEntry;
@@ -42,9 +40,7 @@ Screen Program::run_delete_dialogue() {
         m_console.print_text("OCCASION:");
         m_console.print_text(s.record_occasion);
         m_console.end_line();
-        m_console.move_cursor(18, 1);
-        m_console.print_text("IS THIS THE NAME YOU WISH TO DELETE?");
-        m_console.end_line();
+        print_line_at(18, 1, "IS THIS THE NAME YOU WISH TO DELETE?");
         for (;;) {
             s.delete_key = m_console.poll_key();
             if (s.delete_key == BasicString("N") || s.delete_key == BasicString("n")) {

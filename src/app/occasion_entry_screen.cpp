@@ -22,19 +22,11 @@ Screen Program::run_occasion_entry_screen() {
     reset_program();
     m_console.clear_screen();
     m_console.set_colour(15, {}, {});
-    m_console.move_cursor(1, 28);
-    m_console.print_text(repeat_char(30, 42));
-    m_console.end_line();
-    m_console.move_cursor(2, 28);
-    m_console.print_text("*   OCCASION ENTRY PROGRAM   *");
-    m_console.end_line();
-    m_console.move_cursor(3, 28);
-    m_console.print_text(repeat_char(30, 42));
-    m_console.end_line();
+    print_line_at(1, 28, repeat_char(30, 42));
+    print_line_at(2, 28, "*   OCCASION ENTRY PROGRAM   *");
+    print_line_at(3, 28, repeat_char(30, 42));
     m_files.open_file(1, occasion_file_name, FileMode::Append);
-    m_console.move_cursor(6, 1);
-    m_console.print_text("(A)dd name, (D)elete name, ESCape to exit");
-    m_console.end_line();
+    print_line_at(6, 1, "(A)dd name, (D)elete name, ESCape to exit");
     for (;;) {
         s.entry_key = m_console.poll_key();
         if (is_key(s.entry_key, "A", "a")) return run_adding_dialogue();

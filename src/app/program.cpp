@@ -38,6 +38,13 @@ void Program::reset_program(std::source_location where) {
 
 void Program::end_program() { throw ProgramEnd(); }
 
+void Program::print_line_at(long row, long column, const BasicString& text,
+                            std::source_location where) {
+    m_console.move_cursor(row, column, where);
+    m_console.print_text(text);
+    m_console.end_line();
+}
+
 // The screens' pauses stand for counting loops on the original machine; here
 // they are short sleeps that a termination signal still cuts short.
 void Program::pause(ClockTime length) {

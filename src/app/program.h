@@ -51,6 +51,9 @@ private:
     Screen run_delete_dialogue();
 
     void print_listing_record();
+    // One printed line placed at a row and column: move, print, end the line.
+    void print_line_at(long row, long column, const BasicString& text,
+                       std::source_location where = std::source_location::current());
     void pause(ClockTime length);
     bool open_occasion_file_for_listing();
 

@@ -52,31 +52,20 @@ Screen Program::run_announcement_listing() {
     m_console.print_text("SPECIAL DATE ANNOUNCEMENT ON FOLLOWING PERSON(S):");
     m_console.end_line();
 
-    m_console.move_cursor(2, 1);
-    m_console.print_text(repeat_char(1, 201));
-    m_console.print_text(repeat_char(77, 205));
-    m_console.print_text(repeat_char(1, 187));
-    m_console.end_line();
-    m_console.move_cursor(3, 1);
-    m_console.print_text(repeat_char(1, 186));
-    m_console.end_line();
-    m_console.move_cursor(3, 8);
-    m_console.print_text("NAME");
-    m_console.end_line();
-    m_console.move_cursor(3, 32);
-    m_console.print_text("DATE");
-    m_console.end_line();
-    m_console.move_cursor(3, 62);
-    m_console.print_text("OCCASION");
-    m_console.end_line();
-    m_console.move_cursor(3, 79);
-    m_console.print_text(repeat_char(1, 186));
-    m_console.end_line();
-    m_console.move_cursor(4, 1);
-    m_console.print_text(repeat_char(1, 200));
-    m_console.print_text(repeat_char(77, 205));
-    m_console.print_text(repeat_char(1, 188));
-    m_console.end_line();
+    const auto print_border = [&](long row, long left, long right) {
+        m_console.move_cursor(row, 1);
+        m_console.print_text(repeat_char(1, left));
+        m_console.print_text(repeat_char(77, 205));
+        m_console.print_text(repeat_char(1, right));
+        m_console.end_line();
+    };
+    print_border(2, 201, 187);
+    print_line_at(3, 1, repeat_char(1, 186));
+    print_line_at(3, 8, "NAME");
+    print_line_at(3, 32, "DATE");
+    print_line_at(3, 62, "OCCASION");
+    print_line_at(3, 79, repeat_char(1, 186));
+    print_border(4, 200, 188);
     m_console.end_line();
 
     const BasicString month = left_part(m_listing_reference, 2);
@@ -140,9 +129,7 @@ void Program::print_listing_record() {
     m_console.print_text(s.record_date);
     m_console.print_text(repeat_char(25, 196));
     m_console.end_line();
-    m_console.move_cursor(row, 62);
-    m_console.print_text(s.record_occasion);
-    m_console.end_line();
+    print_line_at(row, 62, s.record_occasion);
 }
 
 }  // namespace tamborix
