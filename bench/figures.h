@@ -1,0 +1,53 @@
+// The figures of the whole program, each measured against its baseline in
+// the same run. Each function runs its measurements, adds its rows to the
+// table and returns what the plot needs.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "figure_table.h"
+
+namespace tamborix::bench {
+
+struct Settings {
+    std::string program;     // the program under test
+    std::string title_only;  // the start-up baseline
+    std::filesystem::path out;
+    std::vector<std::size_t> sizes;  // records per occasion file
+    int repetitions = 3;
+    double idle_seconds = 10;   // the wait at the occasion entry screen
+    bool full_count_up = true;  // false: the tune only, not the 200 steps
+};
+
+// One occasion file size: the medians of the runs, in seconds.
+struct ScanPoint {
+    std::size_t records = 0;
+    std::uintmax_t bytes = 0;
+    double program = 0;  // start to the menu, less the start pause
+    double scan = 0;     // heading to the menu: the record loop alone
+    double grep = 0;
+    double cat = 0;
+};
+
+// Listing time, peak memory and a deletion that keeps everything, for every
+// size of occasion file.
+std::vector<ScanPoint> measure_file_figures(const Settings& settings, FigureTable& table);
+
+// Bytes to the terminal (a listing of 12 records, count-up steps) and the
+// tone clock, from one run with sound captured to a file.
+void measure_screen_and_sound_figures(const Settings& settings, FigureTable& table);
+
+// CPU while the occasion entry screen waits for a key.
+void measure_idle_figures(const Settings& settings, FigureTable& table);
+
+// Time from the start to the title on the screen.
+void measure_start_figures(const Settings& settings, FigureTable& table);
+
+// The occasion file of `records` records, none in this month, in a
+// directory of its own under the output directory; made once per run.
+std::filesystem::path sized_occasion_directory(const Settings& settings, std::size_t records);
+
+}  // namespace tamborix::bench

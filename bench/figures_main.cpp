@@ -1,0 +1,129 @@
+// The benchmark runner's figures of the whole program. Prints the table of
+// figures with their baselines, ratios and targets, and writes into the
+// output directory: results.md (the table) and scan.tsv (listing time
+// against the file's size, for the plot). Exits 0 whatever the numbers are.
+//
+//   tamborix_figures --out DIR [--quick] [--sizes 1000,10000] [--repetitions 3]
+//                    [--idle-seconds 10] [--only start,files,screen,idle]
+//                    [--program PATH] [--title-only PATH]
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string_view>
+
+#include "figures.h"
+#include "program_session.h"
+
+namespace tamborix::bench {
+namespace {
+
+std::vector<std::string> split(const std::string& text) {
+    std::vector<std::string> items;
+    std::istringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) items.push_back(item);
+    return items;
+}
+
+struct Options {
+    Settings settings;
+    std::vector<std::string> only;  // empty: every figure
+    bool wanted(const std::string& name) const {
+        return only.empty() || std::find(only.begin(), only.end(), name) != only.end();
+    }
+};
+
+[[noreturn]] void usage(const char* problem) {
+    std::fprintf(
+        stderr,
+        "tamborix_figures: %s\nusage: tamborix_figures --out DIR [--quick] [--sizes N,N,...] "
+        "[--repetitions N] [--idle-seconds S] [--only start,files,screen,idle] [--program PATH] "
+        "[--title-only PATH]\n",
+        problem);
+    std::exit(2);
+}
+
+Options parse(int argc, char** argv) {
+    Options options;
+    Settings& settings = options.settings;
+    settings.program = TAMBORIX_PROGRAM;
+    settings.title_only = TAMBORIX_TITLE_ONLY;
+    settings.sizes = {1000, 10000, 100000, 1000000};
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        const auto value = [&]() -> std::string {
+            if (i + 1 >= argc) usage("a value is missing");
+            return argv[++i];
+        };
+        if (option == "--out") {
+            settings.out = value();
+        } else if (option == "--quick") {
+            settings.sizes = {1000, 10000, 100000};
+            settings.repetitions = 1;
+            settings.idle_seconds = 3;
+            settings.full_count_up = false;
+        } else if (option == "--sizes") {
+            settings.sizes.clear();
+            for (const auto& item : split(value())) settings.sizes.push_back(std::stoul(item));
+        } else if (option == "--repetitions") {
+            settings.repetitions = std::max(1, std::stoi(value()));
+        } else if (option == "--idle-seconds") {
+            settings.idle_seconds = std::stod(value());
+        } else if (option == "--only") {
+            options.only = split(value());
+        } else if (option == "--program") {
+            settings.program = value();
+        } else if (option == "--title-only") {
+            settings.title_only = value();
+        } else {
+            usage("unknown option");
+        }
+    }
+    if (settings.out.empty()) usage("--out is required");
+    if (settings.sizes.empty()) usage("no sizes");
+    settings.out = std::filesystem::absolute(settings.out);
+    return options;
+}
+
+// One figure's failure leaves the others standing.
+template <typename Measure>
+void attempt(const Options& options, const char* name, FigureTable& table, Measure&& measure) {
+    if (!options.wanted(name)) return;
+    std::cerr << "measuring: " << name << "...\n";
+    try {
+        measure();
+    } catch (const std::exception& e) {
+        table.note(std::string(name) + ": not measured: " + e.what());
+    }
+}
+
+}  // namespace
+}  // namespace tamborix::bench
+
+int main(int argc, char** argv) {
+    using namespace tamborix::bench;
+    const Options options = parse(argc, argv);
+    const Settings& settings = options.settings;
+    std::filesystem::create_directories(settings.out);
+
+    FigureTable table;
+    std::vector<ScanPoint> points;
+    attempt(options, "start", table, [&] { measure_start_figures(settings, table); });
+    attempt(options, "files", table, [&] { points = measure_file_figures(settings, table); });
+    attempt(options, "screen", table, [&] { measure_screen_and_sound_figures(settings, table); });
+    attempt(options, "idle", table, [&] { measure_idle_figures(settings, table); });
+
+    table.print(std::cout);
+    std::ofstream markdown(settings.out / "results.md");
+    table.write_markdown(markdown);
+    std::ofstream scan(settings.out / "scan.tsv");
+    scan << "# records\tbytes\tprogram_ms\tscan_ms\tgrep_ms\tcat_ms\n";
+    for (const ScanPoint& p : points) {
+        scan << p.records << '\t' << p.bytes << '\t' << p.program * 1e3 << '\t' << p.scan * 1e3
+             << '\t' << p.grep * 1e3 << '\t' << p.cat * 1e3 << '\n';
+    }
+    return 0;
+}

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release, in build-bench) and runs them: the
+# micro-benchmarks of the reader and the renderer, the figures of the whole
+# program against their baselines, and the plot of the listing's time.
+# Everything lands in bench/out/. Nothing fails on a number.
+#
+#   bench/run.sh            the full run (about two minutes after the build)
+#   bench/run.sh --quick    smaller files, one run each, no count-up to 200
+# Other options go to tamborix_figures (--sizes 1000,10000 --repetitions 5
+# --idle-seconds 10 --only start,files,screen,idle).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build-bench
+out=$root/bench/out
+
+min_time=0.5
+for argument in "$@"; do
+    if [ "$argument" = --quick ]; then min_time=0.1; fi
+done
+
+"$root/scripts/setup.sh" libbenchmark-dev gnuplot-nox
+
+mkdir -p "$out"
+echo "building in $build (log: $out/build.log)"
+if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTAMBORIX_BENCH=ON &&
+       cmake --build "$build" -j"$(nproc)" --target tamborix title_only tamborix_figures micro_reader micro_renderer
+     } >"$out/build.log" 2>&1; then
+    tail -n 30 "$out/build.log"
+    exit 1
+fi
+
+echo "== micro-benchmarks"
+"$build/bench/micro_reader" --benchmark_min_time="$min_time" | tee "$out/micro_reader.txt"
+"$build/bench/micro_renderer" --benchmark_min_time="$min_time" | tee "$out/micro_renderer.txt"
+
+echo "== figures of the whole program"
+"$build/bench/tamborix_figures" --out "$out" "$@" | tee "$out/figures.txt"
+
+gnuplot -e "data='$out/scan.tsv'; output='$out/scan_time.png'" "$root/bench/scan_time.gp"
+echo "table: $out/results.md   plot: $out/scan_time.png"
