@@ -46,7 +46,7 @@ int run_program(Console& console) {
     auto audio = open_alsa_output();
     MonotonicClock clock;
     Speaker speaker(clock, audio.get());
-    FileTable files;
+    FileTable files(FileTable::large_block_size);
     Program program(console, speaker, files, clock);
 
     int status = 0;

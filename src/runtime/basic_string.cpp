@@ -24,6 +24,11 @@ std::string checked_copy(std::string_view bytes, std::source_location where) {
 BasicString::BasicString(std::string_view bytes, std::source_location where)
     : m_bytes(checked_copy(bytes, where)) {}
 
+BasicString::BasicString(std::string&& bytes, std::source_location where) {
+    if (bytes.size() > max_string_length) raise_error(error::string_too_long, where);
+    m_bytes = std::move(bytes);
+}
+
 void BasicString::append(std::string_view bytes, std::source_location where) {
     if (bytes.size() > max_string_length - m_bytes.size())
         raise_error(error::string_too_long, where);

@@ -18,6 +18,8 @@ public:
     BasicString(const char* text) : BasicString(std::string_view(text)) {}
     explicit BasicString(std::string_view bytes,
                          std::source_location where = std::source_location::current());
+    explicit BasicString(std::string&& bytes,
+                         std::source_location where = std::source_location::current());
 
     std::string_view bytes() const { return m_bytes; }
     const std::string& str() const { return m_bytes; }

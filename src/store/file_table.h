@@ -23,6 +23,8 @@ class OpenFile;
 class FileTable {
 public:
     static constexpr std::size_t standard_block_size = 128;
+    // Reads the same as the standard block, with far fewer reads.
+    static constexpr std::size_t large_block_size = 64 * 1024;
 
     // A larger read-ahead block reads the same; tests compare the two.
     explicit FileTable(std::size_t read_block_size = standard_block_size);

@@ -77,6 +77,22 @@ void RecordReader::separator_step() {
     }
 }
 
+// Moves the bytes of the block up to the first stop byte or the end mark
+// into the field, block after block, until the field has max_field bytes.
+template <typename IsStop>
+void RecordReader::take_run(std::string& field, IsStop is_stop) {
+    for (;;) {
+        if (m_index >= m_filled) read_block();
+        const unsigned char* run = m_block.data() + m_index;
+        const std::size_t available = std::min(max_field - field.size(), m_filled - m_index);
+        std::size_t n = 0;
+        while (n < available && run[n] != end_mark && !is_stop(run[n])) ++n;
+        field.append(reinterpret_cast<const char*>(run), n);
+        m_index += n;
+        if (n < available || field.size() == max_field) return;
+    }
+}
+
 std::optional<BasicString> RecordReader::read_field() {
     int b = peek();
     while (b == ' ') {
@@ -88,27 +104,16 @@ std::optional<BasicString> RecordReader::read_field() {
     std::string field;
     if (b == '"') {
         consume();
-        for (;;) {
-            if (field.size() == max_field) return BasicString(field);
-            const int c = peek();
-            if (c == end_of_data) return std::nullopt;
-            consume();
-            if (c == '"') break;
-            field.push_back(static_cast<char>(c));
-        }
-        separator_step();
-        return BasicString(field);
+        take_run(field, [](unsigned char c) { return c == '"'; });
+    } else {
+        take_run(field, [](unsigned char c) { return c == ',' || c == '\r' || c == '\n'; });
     }
-    for (;;) {
-        const int c = peek();
-        if (c == end_of_data) return std::nullopt;
-        if (c == ',' || c == '\r' || c == '\n') break;
-        consume();
-        field.push_back(static_cast<char>(c));
-        if (field.size() == max_field) return BasicString(field);
-    }
+    // A full field ends there: the byte after it begins the next one.
+    if (field.size() == max_field) return BasicString(std::move(field));
+    if (peek() == end_of_data) return std::nullopt;
+    if (b == '"') consume();  // the closing quote
     separator_step();
-    return BasicString(field);
+    return BasicString(std::move(field));
 }
 
 }  // namespace tamborix

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "runtime/basic_string.h"
@@ -38,6 +39,8 @@ private:
     int peek();
     void consume() { ++m_index; }
     void separator_step();
+    template <typename IsStop>
+    void take_run(std::string& field, IsStop is_stop);
 
     ByteSource& m_source;
     std::uint64_t m_length_at_open;
