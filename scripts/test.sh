@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: a plain build, then the same suites
 # under AddressSanitizer with UndefinedBehaviorSanitizer, then the threaded
-# parts under ThreadSanitizer.
+# parts under ThreadSanitizer, then every fuzz target for a bounded time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -20,4 +20,6 @@ echo "== address and undefined behaviour sanitizers"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     build_and_test "$root/build-asan" "address,undefined"
 echo "== thread sanitizer"
-TSAN_OPTIONS=halt_on_error=1 build_and_test "$root/build-tsan" "thread" -L threads
+TSAN_OPTIONS=halt_on_error=1 build_and_test "$root/build-tsan" "thread" -L "threads|e2e"
+echo "== fuzzing, a bounded time per target"
+"$root/scripts/fuzz.sh" "${TAMBORIX_FUZZ_SECONDS:-45}"
