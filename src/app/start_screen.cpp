@@ -2,6 +2,7 @@
 // month search shares.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/program.h"
 #include "runtime/system_date.h"
@@ -75,10 +76,10 @@ Screen Program::run_announcement_listing() {
             m_files.close_all_files();
             break;
         }
-        const OccasionRecord record = m_files.read_record(1);
-        s.record_name = record.name;
-        s.record_date = record.date;
-        s.record_occasion = record.occasion;
+        OccasionRecord record = m_files.read_record(1);
+        s.record_name = std::move(record.name);
+        s.record_date = std::move(record.date);
+        s.record_occasion = std::move(record.occasion);
         if (compare_strings(left_part(s.record_date, 2), month) != StringCompareResult::Equal)
             continue;
         const bool today =

@@ -261,11 +261,9 @@ BasicString FileTable::read_field(int number, Where where) {
 }
 
 OccasionRecord FileTable::read_record(int number, Where where) {
-    OccasionRecord record;
-    record.name = read_field(number, where);
-    record.date = read_field(number, where);
-    record.occasion = read_field(number, where);
-    return record;
+    // A braced list reads its fields in order: name, date, occasion.
+    return OccasionRecord{read_field(number, where), read_field(number, where),
+                          read_field(number, where)};
 }
 
 void FileTable::write_record(int number, const OccasionRecord& record, Where where) {
