@@ -12,6 +12,8 @@
 // - A replacement (the deletion's temporary file) is locked while it is
 //   written and until it replaces the target; a second deletion at the same
 //   time writes its own private temporary file instead of sharing it.
+// - A replacement's lines are written in large pieces: it has to be whole and
+//   durable only when it replaces its target, which flushes it once.
 // - Replacing locks the target, and if the target changed since it was read,
 //   rebuilds the replacement from the target's present records first.
 // No lock is held while the user is asked anything.
@@ -149,6 +151,17 @@ private:
     std::source_location m_where = std::source_location::current();
 };
 
+constexpr std::size_t output_buffer_size = 64 * 1024;
+
+}  // namespace
+
+class OpenFile;
+namespace {
+
+// Writes the lines an Output file holds back; on failure none of them stays
+// in the file, so it always ends on a whole line.
+void write_out(OpenFile& file, std::source_location where);
+
 }  // namespace
 
 class OpenFile {
@@ -164,9 +177,27 @@ public:
     std::string path;
     int fd;
     std::int64_t position = 0;
+    // Output only: whole lines not yet written, which go at position. They
+    // need to be durable only together, when the file replaces another.
+    std::string unwritten;
     std::unique_ptr<DescriptorSource> source;
     std::unique_ptr<RecordReader> reader;
 };
+
+namespace {
+
+void write_out(OpenFile& file, std::source_location where) {
+    if (file.unwritten.empty()) return;
+    if (const int err = write_all_at(file.fd, file.unwritten, file.position); err != 0) {
+        [[maybe_unused]] const int cut = ::ftruncate(file.fd, file.position);
+        file.unwritten.clear();
+        raise_os_error(err, FileOperation::Write, where);
+    }
+    file.position += static_cast<std::int64_t>(file.unwritten.size());
+    file.unwritten.clear();
+}
+
+}  // namespace
 
 FileTable::FileTable(std::size_t read_block_size) : m_block_size(read_block_size) {}
 
@@ -272,12 +303,8 @@ void FileTable::write_record(int number, const OccasionRecord& record, Where whe
     const std::string line = encode_record_line(record);
 
     if (file.mode == FileMode::Output) {
-        if (const int err = write_all_at(file.fd, line, file.position); err != 0) {
-            // No half line stays behind.
-            [[maybe_unused]] const int cut = ::ftruncate(file.fd, file.position);
-            raise_os_error(err, FileOperation::Write, where);
-        }
-        file.position += static_cast<std::int64_t>(line.size());
+        file.unwritten += line;
+        if (file.unwritten.size() >= output_buffer_size) write_out(file, where);
         return;
     }
 
@@ -313,6 +340,13 @@ void FileTable::write_record(int number, const OccasionRecord& record, Where whe
 void FileTable::close_open_file(int number, OpenFile& file, Where where) {
     int err = 0;
     if (file.mode == FileMode::Output) {
+        try {
+            write_out(file, where);
+        } catch (...) {
+            m_files.erase(number);
+            m_open_order.erase(number);
+            throw;
+        }
         if (::ftruncate(file.fd, file.position) != 0) err = errno;
         // Kept open, and so locked, until it replaces its target.
         for (auto& [name, replacement] : m_replacements)
