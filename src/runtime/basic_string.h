@@ -32,6 +32,8 @@ public:
 
     void append(std::string_view bytes,
                 std::source_location where = std::source_location::current());
+    // Empty again, keeping the storage for what comes next.
+    void clear() { m_bytes.clear(); }
 
     friend bool operator==(const BasicString&, const BasicString&) = default;
 

@@ -283,18 +283,24 @@ bool FileTable::at_end_of_file(int number, Where where) {
 }
 
 BasicString FileTable::read_field(int number, Where where) {
+    BasicString field;
+    read_field_into(number, field, where);
+    return field;
+}
+
+void FileTable::read_field_into(int number, BasicString& field, Where where) {
     OpenFile& file = open_file_of(number, where);
     if (file.mode != FileMode::Input) raise_error(error::bad_file_mode, where);
     file.source->set_where(where);
-    auto field = file.reader->read_field();
-    if (!field) raise_error(error::input_past_end, where);
-    return std::move(*field);
+    if (!file.reader->read_field_into(field)) raise_error(error::input_past_end, where);
 }
 
 OccasionRecord FileTable::read_record(int number, Where where) {
-    // A braced list reads its fields in order: name, date, occasion.
-    return OccasionRecord{read_field(number, where), read_field(number, where),
-                          read_field(number, where)};
+    OccasionRecord record;
+    read_field_into(number, record.name, where);
+    read_field_into(number, record.date, where);
+    read_field_into(number, record.occasion, where);
+    return record;
 }
 
 void FileTable::write_record(int number, const OccasionRecord& record, Where where) {

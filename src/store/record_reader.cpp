@@ -80,28 +80,28 @@ void RecordReader::separator_step() {
 // Moves the bytes of the block up to the first stop byte or the end mark
 // into the field, block after block, until the field has max_field bytes.
 template <typename IsStop>
-void RecordReader::take_run(std::string& field, IsStop is_stop) {
+void RecordReader::take_run(BasicString& field, IsStop is_stop) {
     for (;;) {
         if (m_index >= m_filled) read_block();
         const unsigned char* run = m_block.data() + m_index;
         const std::size_t available = std::min(max_field - field.size(), m_filled - m_index);
         std::size_t n = 0;
         while (n < available && run[n] != end_mark && !is_stop(run[n])) ++n;
-        field.append(reinterpret_cast<const char*>(run), n);
+        field.append(std::string_view(reinterpret_cast<const char*>(run), n));
         m_index += n;
         if (n < available || field.size() == max_field) return;
     }
 }
 
-std::optional<BasicString> RecordReader::read_field() {
+bool RecordReader::read_field_into(BasicString& field) {
+    field.clear();
     int b = peek();
     while (b == ' ') {
         consume();
         b = peek();
     }
-    if (b == end_of_data) return std::nullopt;
+    if (b == end_of_data) return false;
 
-    std::string field;
     if (b == '"') {
         consume();
         take_run(field, [](unsigned char c) { return c == '"'; });
@@ -109,11 +109,17 @@ std::optional<BasicString> RecordReader::read_field() {
         take_run(field, [](unsigned char c) { return c == ',' || c == '\r' || c == '\n'; });
     }
     // A full field ends there: the byte after it begins the next one.
-    if (field.size() == max_field) return BasicString(std::move(field));
-    if (peek() == end_of_data) return std::nullopt;
+    if (field.size() == max_field) return true;
+    if (peek() == end_of_data) return false;
     if (b == '"') consume();  // the closing quote
     separator_step();
-    return BasicString(std::move(field));
+    return true;
+}
+
+std::optional<BasicString> RecordReader::read_field() {
+    BasicString field;
+    if (!read_field_into(field)) return std::nullopt;
+    return field;
 }
 
 }  // namespace tamborix

@@ -31,6 +31,9 @@ public:
     bool at_end_of_data();
     // The next field, or nothing when the data ends before it is complete.
     std::optional<BasicString> read_field();
+    // The same into a string that is reused from field to field; false when
+    // the data ends before the field is complete.
+    bool read_field_into(BasicString& field);
 
 private:
     static constexpr int end_of_data = -1;
@@ -40,7 +43,7 @@ private:
     void consume() { ++m_index; }
     void separator_step();
     template <typename IsStop>
-    void take_run(std::string& field, IsStop is_stop);
+    void take_run(BasicString& field, IsStop is_stop);
 
     ByteSource& m_source;
     std::uint64_t m_length_at_open;
