@@ -25,9 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const BasicString occasion_file = "TAMBORIX";
-const BasicString temporary_file = "TEMP$$$";
-const std::string ann = line_of("ANN", "03/14", "NONE");
 
 OccasionRecord long_record(int i) {
     return record(std::string(200, static_cast<char>('A' + i % 26)), "03/14", "NUMBER " + std::to_string(i));

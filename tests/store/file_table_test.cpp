@@ -20,9 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const BasicString occasion_file = "TAMBORIX";
-const BasicString temporary_file = "TEMP$$$";
-const std::string ann = line_of("ANN", "03/14", "NONE");
 const std::string bob = line_of("BOB", "01/01", "BIRTHDAY");
 
 ReadOutcome read_file(FileTable& files, const BasicString& name = occasion_file) {

@@ -21,7 +21,6 @@ struct ReaderCase {
     bool incomplete;  // error 62 after the records
 };
 
-const std::string ann = line_of("ANN", "03/14", "NONE");
 const std::string a255(255, 'A');
 
 const std::vector<ReaderCase>& reader_cases() {

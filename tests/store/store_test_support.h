@@ -46,6 +46,11 @@ std::optional<int> error_of(const std::function<void()>& fn);
 OccasionRecord record(std::string_view name, std::string_view date, std::string_view occasion);
 std::string line_of(std::string_view name, std::string_view date, std::string_view occasion);
 
+inline const BasicString occasion_file = "TAMBORIX";
+inline const BasicString temporary_file = "TEMP$$$";
+// The line of the record every suite starts from.
+inline const std::string ann = line_of("ANN", "03/14", "NONE");
+
 std::string file_bytes(const std::filesystem::path& path);
 void write_bytes(const std::filesystem::path& path, std::string_view bytes);
 

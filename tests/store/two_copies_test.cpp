@@ -22,8 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const BasicString occasion_file = "TAMBORIX";
-const BasicString temporary_file = "TEMP$$$";
 
 OccasionRecord numbered(int i) {
     return record("NAME " + std::to_string(i), "03/1" + std::to_string(i % 10), "OCCASION");
