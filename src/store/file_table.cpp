@@ -275,31 +275,29 @@ void FileTable::open_file(int number, const BasicString& name, FileMode mode, Wh
     m_open_order[number] = m_next_sequence++;
 }
 
-bool FileTable::at_end_of_file(int number, Where where) {
+OpenFile& FileTable::input_file_of(int number, Where where) {
     OpenFile& file = open_file_of(number, where);
     if (file.mode != FileMode::Input) raise_error(error::bad_file_mode, where);
     file.source->set_where(where);
-    return file.reader->at_end_of_data();
+    return file;
+}
+
+bool FileTable::at_end_of_file(int number, Where where) {
+    return input_file_of(number, where).reader->at_end_of_data();
 }
 
 BasicString FileTable::read_field(int number, Where where) {
     BasicString field;
-    read_field_into(number, field, where);
+    OpenFile& file = input_file_of(number, where);
+    if (!file.reader->read_field_into(field)) raise_error(error::input_past_end, where);
     return field;
 }
 
-void FileTable::read_field_into(int number, BasicString& field, Where where) {
-    OpenFile& file = open_file_of(number, where);
-    if (file.mode != FileMode::Input) raise_error(error::bad_file_mode, where);
-    file.source->set_where(where);
-    if (!file.reader->read_field_into(field)) raise_error(error::input_past_end, where);
-}
-
 OccasionRecord FileTable::read_record(int number, Where where) {
+    OpenFile& file = input_file_of(number, where);
     OccasionRecord record;
-    read_field_into(number, record.name, where);
-    read_field_into(number, record.date, where);
-    read_field_into(number, record.occasion, where);
+    for (BasicString* field : {&record.name, &record.date, &record.occasion})
+        if (!file.reader->read_field_into(*field)) raise_error(error::input_past_end, where);
     return record;
 }
 

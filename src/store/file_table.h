@@ -70,7 +70,8 @@ public:
 
 private:
     OpenFile& open_file_of(int number, Where where);
-    void read_field_into(int number, BasicString& field, Where where);
+    // The file under the number, which must be open for reading.
+    OpenFile& input_file_of(int number, Where where);
     void close_open_file(int number, OpenFile& file, Where where);
     void release_replacement(const std::string& name) noexcept;
 
