@@ -18,11 +18,6 @@ struct BytesCase {
     std::string expected;
 };
 
-void print_at(PresentedScreen& s, int row, int column, std::string_view text) {
-    s.move_cursor(row, column);
-    s.print_text(text);
-}
-
 const BytesCase bytes_cases[] = {
     {"cursor_move_while_hidden_sends_nothing", {}, [](auto& s) { s.move_cursor(5, 5); }, ""},
     {"one_letter_sets_only_the_foreground", {}, [](auto& s) { s.write_chars("A"); }, "\x1b[37mA"},
@@ -138,14 +133,7 @@ TEST(RendererBytes, CountUpStepCostsTensOfBytes) {
         print_at(s, 8, 1,
                  "(L)eave the program   (S)earch another month       (U)pdate names/occasions");
         auto step = [&](int count) {
-            s.move_cursor(11, 20);
-            s.set_colour(4);
-            s.print_text("COUNT-UP TO 200 IN PROGRESS---->");
-            s.end_line();
-            s.set_colour(15);
-            s.move_cursor(11, 56);
-            s.print_number(static_cast<float>(count));
-            s.end_line();
+            count_up_step(s, count);
         };
         for (int count = 1; count <= 200; ++count) {
             s.take_sent();

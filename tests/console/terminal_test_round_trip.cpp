@@ -23,11 +23,6 @@ struct Scenario {
     std::function<void(PresentedScreen&)> run;
 };
 
-void print_at(PresentedScreen& s, int row, int column, std::string_view text) {
-    s.move_cursor(row, column);
-    s.print_text(text);
-}
-
 const Scenario scenarios[] = {
     {"colours_and_blink",
      [](PresentedScreen& s) {
@@ -100,14 +95,7 @@ const Scenario scenarios[] = {
     {"count_up_in_place",
      [](PresentedScreen& s) {
          for (int count = 1; count <= 120; ++count) {
-             s.move_cursor(11, 20);
-             s.set_colour(4);
-             s.print_text("COUNT-UP TO 200 IN PROGRESS---->");
-             s.end_line();
-             s.set_colour(15);
-             s.move_cursor(11, 56);
-             s.print_number(static_cast<float>(count));
-             s.end_line();
+             count_up_step(s, count);
          }
      }},
     {"blank_tails",

@@ -112,4 +112,21 @@ inline ::testing::AssertionResult shows_model(const e2e::TerminalEmulator& emula
     return ::testing::AssertionSuccess();
 }
 
+inline void print_at(PresentedScreen& s, int row, int column, std::string_view text) {
+    s.move_cursor(row, column);
+    s.print_text(text);
+}
+
+// One step of the main menu's count-up: the red line over itself, the count.
+inline void count_up_step(PresentedScreen& s, int count) {
+    s.move_cursor(11, 20);
+    s.set_colour(4);
+    s.print_text("COUNT-UP TO 200 IN PROGRESS---->");
+    s.end_line();
+    s.set_colour(15);
+    s.move_cursor(11, 56);
+    s.print_number(static_cast<float>(count));
+    s.end_line();
+}
+
 }  // namespace tamborix
