@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libasound2-dev libncurses-dev
-          ncurses-base libvterm-dev faketime tmux util-linux e2fsprogs)
+          ncurses-base libvterm-dev faketime tmux util-linux e2fsprogs clang-format)
 packages+=("$@")
 
 missing=()

@@ -14,6 +14,8 @@ build_and_test() {
     ctest --test-dir "$dir" --output-on-failure -j"$jobs" "$@"
 }
 
+echo "== formatting"
+"$root/scripts/check-format.sh"
 echo "== plain build"
 build_and_test "$root/build" ""
 echo "== address and undefined behaviour sanitizers"

@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
             std::puts("tamborix " TAMBORIX_VERSION);
             return 0;
         }
-        std::fprintf(stderr, "tamborix: unexpected argument '%s' (usage: tamborix [--help | --version])\n",
+        std::fprintf(stderr,
+                     "tamborix: unexpected argument '%s' (usage: tamborix [--help | --version])\n",
                      argv[1]);
         return 2;
     }

@@ -8,8 +8,8 @@ Screen Program::run_month_search() {
         reset_program();
         m_state.listing_row = 5;
         m_console.clear_screen();
-        m_state.month_entry = m_console.enter_line(BasicString("SELECT MONTH (1-12): "),
-                                                   LineEnd::NewRow);
+        m_state.month_entry =
+            m_console.enter_line(BasicString("SELECT MONTH (1-12): "), LineEnd::NewRow);
         // A text comparison: "1" to "12" with a leading zero, "1" and the
         // empty entry pass; "2" to "9" do not.
         if (compare_strings(m_state.month_entry, "12") == StringCompareResult::Greater) {

@@ -53,8 +53,8 @@ Screen Program::run_adding_dialogue() {
     if (s.record_occasion.empty()) s.record_occasion = "NONE";
     for (;;) {
         m_console.end_line();
-        s.confirm_answer = m_console.enter_line(
-            BasicString("IS ABOVE INFORMATION CORRECT (Y/N)  "), LineEnd::NewRow);
+        s.confirm_answer = m_console.enter_line(BasicString("IS ABOVE INFORMATION CORRECT (Y/N)  "),
+                                                LineEnd::NewRow);
         if (s.confirm_answer == BasicString("Y")) {
             m_console.clear_screen();
             m_files.write_record(1, {s.record_name, s.record_date, s.record_occasion});

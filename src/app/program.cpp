@@ -5,8 +5,7 @@
 
 namespace tamborix {
 
-Program::Program(Console& console, Speaker& speaker, FileTable& files, Clock& clock,
-                 Pauses pauses)
+Program::Program(Console& console, Speaker& speaker, FileTable& files, Clock& clock, Pauses pauses)
     : m_console(console), m_speaker(speaker), m_files(files), m_clock(clock), m_pauses(pauses) {}
 
 void Program::run() {
@@ -14,12 +13,24 @@ void Program::run() {
     Screen screen = Screen::Start;
     for (;;) {
         switch (screen) {
-            case Screen::Start: screen = run_start_screen(); break;
-            case Screen::AnnouncementListing: screen = run_announcement_listing(); break;
-            case Screen::MainMenu: screen = run_main_menu(); break;
-            case Screen::MonthSearch: screen = run_month_search(); break;
-            case Screen::OccasionEntry: screen = run_occasion_entry_screen(); break;
-            case Screen::DeleteDialogue: screen = run_delete_dialogue(); break;
+            case Screen::Start:
+                screen = run_start_screen();
+                break;
+            case Screen::AnnouncementListing:
+                screen = run_announcement_listing();
+                break;
+            case Screen::MainMenu:
+                screen = run_main_menu();
+                break;
+            case Screen::MonthSearch:
+                screen = run_month_search();
+                break;
+            case Screen::OccasionEntry:
+                screen = run_occasion_entry_screen();
+                break;
+            case Screen::DeleteDialogue:
+                screen = run_delete_dialogue();
+                break;
         }
     }
 }
@@ -36,7 +47,9 @@ void Program::reset_program(std::source_location where) {
     m_speaker.reset_sound();
 }
 
-void Program::end_program() { throw ProgramEnd(); }
+void Program::end_program() {
+    throw ProgramEnd();
+}
 
 void Program::print_line_at(long row, long column, const BasicString& text,
                             std::source_location where) {

@@ -29,7 +29,7 @@ struct Pauses {
 };
 
 class Program {
-public:
+  public:
     Program(Console& console, Speaker& speaker, FileTable& files, Clock& clock, Pauses pauses = {});
 
     // Runs the screens until the program ends; ending unwinds as ProgramEnd,
@@ -40,7 +40,7 @@ public:
     void reset_program(std::source_location where = std::source_location::current());
     [[noreturn]] void end_program();
 
-private:
+  private:
     Screen run_start_screen();
     Screen run_announcement_listing();
     Screen run_main_menu();

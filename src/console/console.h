@@ -18,12 +18,12 @@ enum class LineEnd { NewRow, StayOnLine };
 
 // Why the terminal could not be taken over; main prints it and exits non-zero.
 class ConsoleUnavailable : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class Console {
-public:
+  public:
     using Where = std::source_location;
 
     virtual ~Console() = default;

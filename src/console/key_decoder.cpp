@@ -17,8 +17,12 @@ constexpr std::uint8_t end = 79, down = 80, page_down = 81, insert = 82, del = 8
 constexpr std::uint8_t shift_tab = 15, ctrl_at = 3, alt_o = 24;
 }  // namespace code
 
-KeyEvent character(std::uint8_t c) { return {KeyEvent::Kind::Character, c}; }
-KeyEvent extended(std::uint8_t c) { return {KeyEvent::Kind::Extended, c}; }
+KeyEvent character(std::uint8_t c) {
+    return {KeyEvent::Kind::Character, c};
+}
+KeyEvent extended(std::uint8_t c) {
+    return {KeyEvent::Kind::Extended, c};
+}
 
 struct BuiltIn {
     const char* bytes;
@@ -28,39 +32,77 @@ struct BuiltIn {
 // The forms that xterm, VT220, the Linux console and tmux/screen send, in
 // both cursor-key modes, besides what the terminal's description names.
 const BuiltIn built_in_keys[] = {
-    {"\x1b[A", extended(code::up)},      {"\x1bOA", extended(code::up)},
-    {"\x1b[B", extended(code::down)},    {"\x1bOB", extended(code::down)},
-    {"\x1b[C", extended(code::right)},   {"\x1bOC", extended(code::right)},
-    {"\x1b[D", extended(code::left)},    {"\x1bOD", extended(code::left)},
-    {"\x1b[H", extended(code::home)},    {"\x1bOH", extended(code::home)},
-    {"\x1b[1~", extended(code::home)},   {"\x1b[7~", extended(code::home)},
-    {"\x1b[F", extended(code::end)},     {"\x1bOF", extended(code::end)},
-    {"\x1b[4~", extended(code::end)},    {"\x1b[8~", extended(code::end)},
-    {"\x1b[2~", extended(code::insert)}, {"\x1b[3~", extended(code::del)},
-    {"\x1b[5~", extended(code::page_up)}, {"\x1b[6~", extended(code::page_down)},
-    {"\x1bOP", extended(code::f1)},      {"\x1bOQ", extended(code::f2)},
-    {"\x1bOR", extended(code::f3)},      {"\x1bOS", extended(code::f4)},
-    {"\x1b[11~", extended(code::f1)},    {"\x1b[12~", extended(code::f2)},
-    {"\x1b[13~", extended(code::f3)},    {"\x1b[14~", extended(code::f4)},
-    {"\x1b[15~", extended(code::f5)},    {"\x1b[17~", extended(code::f6)},
-    {"\x1b[18~", extended(code::f7)},    {"\x1b[19~", extended(code::f8)},
-    {"\x1b[20~", extended(code::f9)},    {"\x1b[21~", extended(code::f10)},
-    {"\x1b[[A", extended(code::f1)},     {"\x1b[[B", extended(code::f2)},
-    {"\x1b[[C", extended(code::f3)},     {"\x1b[[D", extended(code::f4)},
-    {"\x1b[[E", extended(code::f5)},     {"\x1b[Z", extended(code::shift_tab)},
+    {"\x1b[A", extended(code::up)},
+    {"\x1bOA", extended(code::up)},
+    {"\x1b[B", extended(code::down)},
+    {"\x1bOB", extended(code::down)},
+    {"\x1b[C", extended(code::right)},
+    {"\x1bOC", extended(code::right)},
+    {"\x1b[D", extended(code::left)},
+    {"\x1bOD", extended(code::left)},
+    {"\x1b[H", extended(code::home)},
+    {"\x1bOH", extended(code::home)},
+    {"\x1b[1~", extended(code::home)},
+    {"\x1b[7~", extended(code::home)},
+    {"\x1b[F", extended(code::end)},
+    {"\x1bOF", extended(code::end)},
+    {"\x1b[4~", extended(code::end)},
+    {"\x1b[8~", extended(code::end)},
+    {"\x1b[2~", extended(code::insert)},
+    {"\x1b[3~", extended(code::del)},
+    {"\x1b[5~", extended(code::page_up)},
+    {"\x1b[6~", extended(code::page_down)},
+    {"\x1bOP", extended(code::f1)},
+    {"\x1bOQ", extended(code::f2)},
+    {"\x1bOR", extended(code::f3)},
+    {"\x1bOS", extended(code::f4)},
+    {"\x1b[11~", extended(code::f1)},
+    {"\x1b[12~", extended(code::f2)},
+    {"\x1b[13~", extended(code::f3)},
+    {"\x1b[14~", extended(code::f4)},
+    {"\x1b[15~", extended(code::f5)},
+    {"\x1b[17~", extended(code::f6)},
+    {"\x1b[18~", extended(code::f7)},
+    {"\x1b[19~", extended(code::f8)},
+    {"\x1b[20~", extended(code::f9)},
+    {"\x1b[21~", extended(code::f10)},
+    {"\x1b[[A", extended(code::f1)},
+    {"\x1b[[B", extended(code::f2)},
+    {"\x1b[[C", extended(code::f3)},
+    {"\x1b[[D", extended(code::f4)},
+    {"\x1b[[E", extended(code::f5)},
+    {"\x1b[Z", extended(code::shift_tab)},
     // The keypad once the application keypad mode is on: its keys are
     // still the characters printed on them.
-    {"\x1bOM", character(13)}, {"\x1bOj", character('*')}, {"\x1bOk", character('+')},
-    {"\x1bOl", character(',')}, {"\x1bOm", character('-')}, {"\x1bOn", character('.')},
-    {"\x1bOo", character('/')}, {"\x1bOp", character('0')}, {"\x1bOq", character('1')},
-    {"\x1bOr", character('2')}, {"\x1bOs", character('3')}, {"\x1bOt", character('4')},
-    {"\x1bOu", character('5')}, {"\x1bOv", character('6')}, {"\x1bOw", character('7')},
-    {"\x1bOx", character('8')}, {"\x1bOy", character('9')}, {"\x1bOX", character('=')},
+    {"\x1bOM", character(13)},
+    {"\x1bOj", character('*')},
+    {"\x1bOk", character('+')},
+    {"\x1bOl", character(',')},
+    {"\x1bOm", character('-')},
+    {"\x1bOn", character('.')},
+    {"\x1bOo", character('/')},
+    {"\x1bOp", character('0')},
+    {"\x1bOq", character('1')},
+    {"\x1bOr", character('2')},
+    {"\x1bOs", character('3')},
+    {"\x1bOt", character('4')},
+    {"\x1bOu", character('5')},
+    {"\x1bOv", character('6')},
+    {"\x1bOw", character('7')},
+    {"\x1bOx", character('8')},
+    {"\x1bOy", character('9')},
+    {"\x1bOX", character('=')},
 };
 
-bool is_parameter(unsigned char c) { return c >= 0x20 && c <= 0x3F; }
-bool is_final(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
-bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_parameter(unsigned char c) {
+    return c >= 0x20 && c <= 0x3F;
+}
+bool is_final(unsigned char c) {
+    return c >= 0x40 && c <= 0x7E;
+}
+bool is_letter(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // The PC scan code of a letter key, the extended code of Alt with it.
 std::uint8_t alt_code(unsigned char letter) {
@@ -77,8 +119,8 @@ std::uint8_t alt_code(unsigned char letter) {
 // A single byte below 128 other than Escape.
 KeyEvent byte_key(unsigned char b) {
     if (b == 28) return {KeyEvent::Kind::Break, 0};  // Ctrl+backslash
-    if (b == 127) return character(8);                // what terminals send for Backspace
-    if (b == 0) return extended(code::ctrl_at);       // Ctrl+@ or Ctrl+Space
+    if (b == 127) return character(8);               // what terminals send for Backspace
+    if (b == 0) return extended(code::ctrl_at);      // Ctrl+@ or Ctrl+Space
     return character(b);
 }
 
@@ -258,7 +300,8 @@ std::optional<KeyEvent> KeyDecoder::lookup(std::string_view sequence) const {
         return find("\x1b[" + std::string(first) + "~");
     }
     // Without a semicolon only the SS3 form carries a modifier.
-    const bool modified = semicolon == std::string_view::npos ? !csi : first.empty() || first == "1";
+    const bool modified =
+        semicolon == std::string_view::npos ? !csi : first.empty() || first == "1";
     if (!modified) return std::nullopt;
     const std::string tail(1, final_byte);
     const std::string same = (csi ? "\x1b[" : "\x1bO") + tail;

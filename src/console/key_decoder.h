@@ -28,7 +28,7 @@ struct KeyEvent {
 using KeySequenceTable = std::vector<std::pair<std::string, std::uint8_t>>;
 
 class KeyDecoder {
-public:
+  public:
     static constexpr std::chrono::milliseconds escape_delay{25};
 
     explicit KeyDecoder(KeySequenceTable terminal_keys = {});
@@ -42,7 +42,7 @@ public:
     // When an undecided prefix will be settled, for the reader's wait.
     std::optional<ClockTime> deadline() const;
 
-private:
+  private:
     struct Sequence {
         std::string bytes;
         KeyEvent key;

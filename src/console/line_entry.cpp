@@ -8,7 +8,9 @@ constexpr std::uint8_t backspace = 8;
 constexpr std::uint8_t escape = 27;
 constexpr std::uint8_t left_key = 75;
 
-bool is_leading_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool is_leading_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
 
 }  // namespace
 

@@ -19,7 +19,7 @@ inline constexpr std::size_t max_line_length = 255;
 BasicString first_item(std::string_view line);
 
 class LineEntry {
-public:
+  public:
     // Writes the prompt (if any) and "? " at the cursor.
     LineEntry(TextScreen& screen, const std::optional<BasicString>& prompt);
 
@@ -29,7 +29,7 @@ public:
     const std::string& line() const { return m_line; }
     BasicString result() const { return first_item(m_line); }
 
-private:
+  private:
     void erase_last();
 
     TextScreen& m_screen;

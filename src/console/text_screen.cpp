@@ -19,11 +19,15 @@ constexpr long max_background = 15;
 constexpr long max_border = 15;
 constexpr int background_colours = 8;
 
-std::size_t bit_of(int row) { return static_cast<std::size_t>(row - 1); }
+std::size_t bit_of(int row) {
+    return static_cast<std::size_t>(row - 1);
+}
 
 }  // namespace
 
-TextScreen::TextScreen() { mark_all_changed(); }
+TextScreen::TextScreen() {
+    mark_all_changed();
+}
 
 void TextScreen::clear_screen() {
     for (auto& line : m_cells) line.fill(ScreenCell{blank, m_attribute});
@@ -89,12 +93,13 @@ void TextScreen::print_text(const BasicString& text) {
     if (length == 0) return;
     // An item that does not fit on the rest of its row starts a new row,
     // unless it is too long to fit on any row.
-    if (!m_wrap_pending && m_column + length - 1 > line_width && length <= line_width)
-        end_line();
+    if (!m_wrap_pending && m_column + length - 1 > line_width && length <= line_width) end_line();
     write_chars(text.bytes());
 }
 
-void TextScreen::print_number(float value) { print_text(BasicString(format_number(value))); }
+void TextScreen::print_number(float value) {
+    print_text(BasicString(format_number(value)));
+}
 
 void TextScreen::next_zone() {
     // While a wrap is due the cursor is on column 1 of the row it will move
@@ -154,8 +159,7 @@ void TextScreen::do_due_wrap() {
 }
 
 void TextScreen::scroll_region() {
-    for (int row = 1; row < last_scroll_row; ++row)
-        m_cells[bit_of(row)] = m_cells[bit_of(row + 1)];
+    for (int row = 1; row < last_scroll_row; ++row) m_cells[bit_of(row)] = m_cells[bit_of(row + 1)];
     m_cells[bit_of(last_scroll_row)].fill(ScreenCell{blank, m_attribute});
 
     // Dirty marks follow their rows up; the new bottom row must be drawn in
@@ -165,7 +169,8 @@ void TextScreen::scroll_region() {
     dirty.set(bit_of(last_scroll_row));
 
     bool region_dirty = true;
-    for (int row = 1; row <= last_scroll_row; ++row) region_dirty = region_dirty && dirty[bit_of(row)];
+    for (int row = 1; row <= last_scroll_row; ++row)
+        region_dirty = region_dirty && dirty[bit_of(row)];
     // Once every row of the region is redrawn anyway, scrolling first is waste.
     m_changes.scrolled_rows = region_dirty ? 0 : m_changes.scrolled_rows + 1;
 }

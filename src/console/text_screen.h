@@ -38,11 +38,13 @@ struct ScreenChanges {
     std::bitset<25> dirty_rows;  // bit r-1 for row r
     bool border_changed = false;
     bool cursor_moved = false;
-    bool any() const { return scrolled_rows > 0 || dirty_rows.any() || border_changed || cursor_moved; }
+    bool any() const {
+        return scrolled_rows > 0 || dirty_rows.any() || border_changed || cursor_moved;
+    }
 };
 
 class TextScreen {
-public:
+  public:
     static constexpr int rows = 25;
     static constexpr int columns = 80;
     static constexpr int last_scroll_row = 24;
@@ -80,7 +82,7 @@ public:
     // Row text with one character per cell (codes as bytes), for tests.
     std::string row_text(int row) const;
 
-private:
+  private:
     // The scroll that a full bottom row left due, if any.
     void do_due_wrap();
     void scroll_region();

@@ -70,7 +70,9 @@ BasicString middle_part(const BasicString& text, long start, long length,
     return BasicString(text.bytes().substr(first, static_cast<std::size_t>(length)), where);
 }
 
-long string_length(const BasicString& text) { return static_cast<long>(text.size()); }
+long string_length(const BasicString& text) {
+    return static_cast<long>(text.size());
+}
 
 BasicString char_string(long code, std::source_location where) {
     if (code < 0 || code > 255) raise_error(error::illegal_argument, where);

@@ -12,7 +12,7 @@ namespace tamborix {
 inline constexpr std::size_t max_string_length = 32750;
 
 class BasicString {
-public:
+  public:
     BasicString() = default;
     // Text constants of the program are plain ASCII literals.
     BasicString(const char* text) : BasicString(std::string_view(text)) {}
@@ -37,7 +37,7 @@ public:
 
     friend bool operator==(const BasicString&, const BasicString&) = default;
 
-private:
+  private:
     std::string m_bytes;
 };
 

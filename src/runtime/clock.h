@@ -10,7 +10,7 @@ namespace tamborix {
 using ClockTime = std::chrono::nanoseconds;
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual ClockTime now() const = 0;
     // Returns at the deadline at the earliest; may return later. Also returns
@@ -20,14 +20,14 @@ public:
 
 // CLOCK_MONOTONIC with absolute deadlines, so waits on a grid never drift.
 class MonotonicClock final : public Clock {
-public:
+  public:
     ClockTime now() const override;
     void sleep_until(ClockTime deadline) override;
 };
 
 // Moves only through sleep_until (to the deadline) and advance().
 class VirtualClock final : public Clock {
-public:
+  public:
     explicit VirtualClock(ClockTime start = ClockTime{0}) : m_now(start) {}
     ClockTime now() const override { return m_now; }
     void sleep_until(ClockTime deadline) override {
@@ -35,7 +35,7 @@ public:
     }
     void advance(ClockTime by) { m_now += by; }
 
-private:
+  private:
     ClockTime m_now;
 };
 

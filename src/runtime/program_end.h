@@ -9,18 +9,18 @@ namespace tamborix {
 // The normal end: Escape in the main menu, the count-up reaching its end, or
 // the break key.
 class ProgramEnd : public std::exception {
-public:
+  public:
     const char* what() const noexcept override { return "program end"; }
 };
 
 // A termination signal from outside (SIGTERM, SIGHUP, SIGINT).
 class TerminationRequest : public std::exception {
-public:
+  public:
     explicit TerminationRequest(int signal_number) : m_signal(signal_number) {}
     int signal_number() const { return m_signal; }
     const char* what() const noexcept override { return "termination signal"; }
 
-private:
+  private:
     int m_signal;
 };
 

@@ -24,7 +24,9 @@ void raise_error(int number, std::source_location where) {
     throw RunTimeError(number, program_location(where));
 }
 
-void raise_error_without_location(int number) { throw RunTimeError(number, 0); }
+void raise_error_without_location(int number) {
+    throw RunTimeError(number, 0);
+}
 
 std::string error_report_line(int number, int location) {
     std::string line = "Error " + std::to_string(number);

@@ -42,13 +42,13 @@ inline constexpr int file_table_damaged = 242;
 int program_location(const std::source_location& where);
 
 class RunTimeError : public std::exception {
-public:
+  public:
     RunTimeError(int number, int location) : m_number(number), m_location(location) {}
     int number() const { return m_number; }
     int location() const { return m_location; }
     const char* what() const noexcept override { return "run-time error"; }
 
-private:
+  private:
     int m_number;
     int m_location;
 };

@@ -44,9 +44,13 @@ void install_termination_handlers() {
     for (const int sig : {SIGTERM, SIGHUP, SIGINT}) sigaction(sig, &action, nullptr);
 }
 
-int pending_termination_signal() { return g_signal.load(); }
+int pending_termination_signal() {
+    return g_signal.load();
+}
 
-int termination_wake_fd() { return g_wake_pipe[0]; }
+int termination_wake_fd() {
+    return g_wake_pipe[0];
+}
 
 void throw_if_termination_requested() {
     if (const int sig = g_signal.load(); sig != 0) throw TerminationRequest(sig);

@@ -38,11 +38,12 @@ constexpr ClockTime longest_delay = std::chrono::milliseconds(80);
 void quiet_alsa_error(const char*, int, const char*, int, const char*, ...) {}
 
 std::chrono::steady_clock::time_point steady(ClockTime t) {
-    return std::chrono::steady_clock::time_point(std::chrono::duration_cast<std::chrono::steady_clock::duration>(t));
+    return std::chrono::steady_clock::time_point(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(t));
 }
 
 class AlsaOutput final : public AudioOutput {
-public:
+  public:
     AlsaOutput(snd_pcm_t* pcm, unsigned rate)
         : m_pcm(pcm),
           m_rate(rate),
@@ -83,7 +84,7 @@ public:
         m_wave.cut(at);
     }
 
-private:
+  private:
     std::int64_t frames(ClockTime span) const {
         const std::int64_t ns = span.count();
         if (ns <= 0) return 0;
@@ -151,7 +152,7 @@ private:
     std::condition_variable m_wake;
     bool m_stop = false;
     bool m_broken = false;
-    SquareWave m_wave;  // under m_mutex
+    SquareWave m_wave;        // under m_mutex
     std::int64_t m_skip = 0;  // samples to drop, writer only
     std::thread m_thread;
 };
@@ -162,9 +163,10 @@ std::unique_ptr<AudioOutput> open_alsa_output() {
     // Before any other ALSA call: a machine without sound must stay silent.
     snd_lib_error_set_handler(quiet_alsa_error);
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return nullptr;
-    if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, wanted_rate, 1,
-                           buffer_us) < 0) {
+    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+        return nullptr;
+    if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, wanted_rate,
+                           1, buffer_us) < 0) {
         snd_pcm_close(pcm);
         return nullptr;
     }
@@ -180,7 +182,8 @@ std::unique_ptr<AudioOutput> open_alsa_output() {
     }
     // Start on the first write: the writer keeps only a few ms queued.
     if (snd_pcm_sw_params_malloc(&sw) == 0) {
-        if (snd_pcm_sw_params_current(pcm, sw) == 0 && snd_pcm_sw_params_set_start_threshold(pcm, sw, 1) == 0)
+        if (snd_pcm_sw_params_current(pcm, sw) == 0 &&
+            snd_pcm_sw_params_set_start_threshold(pcm, sw, 1) == 0)
             snd_pcm_sw_params(pcm, sw);
         snd_pcm_sw_params_free(sw);
     }

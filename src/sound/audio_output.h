@@ -20,7 +20,7 @@ struct ToneSegment {
 };
 
 class AudioOutput {
-public:
+  public:
     virtual ~AudioOutput() = default;
     // Segments come in time order and do not overlap.
     virtual void play(const ToneSegment& segment) = 0;

@@ -21,7 +21,8 @@ ClockTime SoundGrid::time_of(std::int64_t unit) const {
 std::int64_t SoundGrid::unit_floor(ClockTime time) const {
     const std::int64_t since = (time - m_epoch).count();
     if (since <= 0) return 0;
-    std::int64_t unit = (since / period_ns) * base_clock_hz + (since % period_ns) * base_clock_hz / period_ns;
+    std::int64_t unit =
+        (since / period_ns) * base_clock_hz + (since % period_ns) * base_clock_hz / period_ns;
     // offset_ns rounds down, so the next boundary can sit at `since` itself.
     while (offset_ns(unit + 1) <= since) ++unit;
     return unit;

@@ -15,7 +15,7 @@ inline constexpr std::int64_t base_clocks_per_unit = 2048;
 inline constexpr std::int64_t units_per_tick = 32;
 
 class SoundGrid {
-public:
+  public:
     explicit SoundGrid(ClockTime epoch) : m_epoch(epoch) {}
 
     ClockTime epoch() const { return m_epoch; }
@@ -26,7 +26,7 @@ public:
     // The first boundary at or after `time`.
     std::int64_t unit_ceil(ClockTime time) const;
 
-private:
+  private:
     ClockTime m_epoch;
 };
 

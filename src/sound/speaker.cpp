@@ -29,7 +29,7 @@ constexpr ClockTime wait_slice = std::chrono::milliseconds(50);
 }  // namespace
 
 class Speaker::State {
-public:
+  public:
     State(Clock& clock, AudioOutput* output)
         : m_clock(clock), m_output(output), m_grid(clock.now()) {}
 
@@ -38,7 +38,8 @@ public:
     }
 
     void sound_tone(long frequency, double duration, Where where) {
-        if (!(duration >= 0.0 && duration <= max_duration_ticks)) raise_error(error::illegal_argument, where);
+        if (!(duration >= 0.0 && duration <= max_duration_ticks))
+            raise_error(error::illegal_argument, where);
         if (duration == 0.0) {
             silence();
             return;
@@ -59,10 +60,12 @@ public:
     }
 
     void play_tune(const BasicString& text, Where where) {
-        read_tune(text.bytes(), m_settings, [this](const QueuedTone& tone) { queue(tone); }, where);
+        read_tune(
+            text.bytes(), m_settings, [this](const QueuedTone& tone) { queue(tone); }, where);
         if (m_settings.mode == TuneMode::Background) return;
         const std::int64_t now = settled_now();
-        if (const auto unit = m_schedule.foreground_return(now, foreground_margin_units)) wait_for_unit(*unit);
+        if (const auto unit = m_schedule.foreground_return(now, foreground_margin_units))
+            wait_for_unit(*unit);
     }
 
     void reset_sound() {
@@ -79,7 +82,7 @@ public:
         m_schedule.settle(settled_now());
     }
 
-private:
+  private:
     std::int64_t settled_now() {
         const std::int64_t now = m_grid.unit_floor(m_clock.now());
         m_schedule.settle(now);
@@ -128,7 +131,8 @@ private:
     void emit(const std::vector<ScheduledTone>& started) {
         if (!m_output) return;
         for (const auto& t : started)
-            m_output->play({m_grid.time_of(t.start), m_grid.time_of(t.sound_end()), t.tone.divisor});
+            m_output->play(
+                {m_grid.time_of(t.start), m_grid.time_of(t.sound_end()), t.tone.divisor});
     }
 
     Clock& m_clock;
@@ -138,7 +142,8 @@ private:
     TuneSettings m_settings;
 };
 
-Speaker::Speaker(Clock& clock, AudioOutput* output) : m_state(std::make_unique<State>(clock, output)) {}
+Speaker::Speaker(Clock& clock, AudioOutput* output)
+    : m_state(std::make_unique<State>(clock, output)) {}
 
 Speaker::~Speaker() = default;
 
@@ -146,12 +151,20 @@ void Speaker::sound_tone(long frequency, double duration_ticks, Where where) {
     m_state->sound_tone(frequency, duration_ticks, where);
 }
 
-void Speaker::sound_beep() { m_state->sound_beep(); }
+void Speaker::sound_beep() {
+    m_state->sound_beep();
+}
 
-void Speaker::play_tune(const BasicString& text, Where where) { m_state->play_tune(text, where); }
+void Speaker::play_tune(const BasicString& text, Where where) {
+    m_state->play_tune(text, where);
+}
 
-void Speaker::reset_sound() { m_state->reset_sound(); }
+void Speaker::reset_sound() {
+    m_state->reset_sound();
+}
 
-void Speaker::drain_sound() { m_state->drain_sound(); }
+void Speaker::drain_sound() {
+    m_state->drain_sound();
+}
 
 }  // namespace tamborix

@@ -15,7 +15,7 @@ namespace tamborix {
 class AudioOutput;
 
 class Speaker {
-public:
+  public:
     using Where = std::source_location;
 
     // output may be null: the speaker then keeps the same time in silence.
@@ -31,7 +31,7 @@ public:
     void reset_sound();
     void drain_sound();
 
-private:
+  private:
     class State;
     std::unique_ptr<State> m_state;
 };

@@ -15,7 +15,8 @@ SquareWave::SquareWave(ClockTime first_sample, std::int64_t rate, std::int16_t a
     : m_first(first_sample), m_rate(rate), m_amplitude(amplitude) {}
 
 ClockTime SquareWave::sample_time(std::int64_t sample) const {
-    return m_first + ClockTime((sample / m_rate) * ns_per_second + (sample % m_rate) * ns_per_second / m_rate);
+    return m_first + ClockTime((sample / m_rate) * ns_per_second +
+                               (sample % m_rate) * ns_per_second / m_rate);
 }
 
 void SquareWave::play(const ToneSegment& segment) {
@@ -30,7 +31,8 @@ void SquareWave::cut(ClockTime at) {
 std::int64_t SquareWave::first_sample_from(ClockTime time) const {
     const std::int64_t since = (time - m_first).count();
     if (since <= 0) return 0;
-    std::int64_t sample = (since / ns_per_second) * m_rate + (since % ns_per_second) * m_rate / ns_per_second;
+    std::int64_t sample =
+        (since / ns_per_second) * m_rate + (since % ns_per_second) * m_rate / ns_per_second;
     while (sample_time(sample) < time) ++sample;
     while (sample > 0 && sample_time(sample - 1) >= time) --sample;
     return sample;
@@ -44,8 +46,8 @@ void SquareWave::render(std::span<std::int16_t> out) {
         while (!m_segments.empty() && m_segments.front().end <= t) m_segments.pop_front();
         const std::size_t left = out.size() - done;
         const auto run_until = [&](ClockTime boundary) {
-            return static_cast<std::size_t>(
-                std::min<std::int64_t>(first_sample_from(boundary) - m_rendered, static_cast<std::int64_t>(left)));
+            return static_cast<std::size_t>(std::min<std::int64_t>(
+                first_sample_from(boundary) - m_rendered, static_cast<std::int64_t>(left)));
         };
         std::size_t count = left;
         std::int16_t* samples = out.data() + done;
@@ -59,8 +61,9 @@ void SquareWave::render(std::span<std::int16_t> out) {
             m_phase = 0.0;
         } else {
             count = run_until(m_segments.front().end);
-            const double step = static_cast<double>(base_clock_hz) /
-                                (static_cast<double>(m_segments.front().divisor) * static_cast<double>(m_rate));
+            const double step =
+                static_cast<double>(base_clock_hz) /
+                (static_cast<double>(m_segments.front().divisor) * static_cast<double>(m_rate));
             const auto low = static_cast<std::int16_t>(-m_amplitude);
             for (std::size_t i = 0; i < count; ++i) {
                 samples[i] = m_phase < 0.5 ? m_amplitude : low;

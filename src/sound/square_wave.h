@@ -13,7 +13,7 @@
 namespace tamborix {
 
 class SquareWave {
-public:
+  public:
     // Sample k renders the timeline at first_sample + k / rate.
     SquareWave(ClockTime first_sample, std::int64_t rate, std::int16_t amplitude);
 
@@ -25,7 +25,7 @@ public:
     std::int64_t rendered() const { return m_rendered; }
     ClockTime sample_time(std::int64_t sample) const;
 
-private:
+  private:
     // The first sample whose time is at or after `time`.
     std::int64_t first_sample_from(ClockTime time) const;
 

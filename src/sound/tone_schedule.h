@@ -26,7 +26,7 @@ struct ScheduledTone {
 };
 
 class ToneSchedule {
-public:
+  public:
     // Forgets tones that have ended by unit `now`.
     void settle(std::int64_t now);
 
@@ -54,7 +54,7 @@ public:
     void silence(std::int64_t now);
     void clear();
 
-private:
+  private:
     std::vector<ScheduledTone> schedule_held(std::int64_t start);
 
     std::deque<ScheduledTone> m_chain;

@@ -9,17 +9,21 @@ namespace tamborix {
 
 namespace {
 
-constexpr std::array<std::uint16_t, 12> note_table = {
-    18078, 17016, 16070, 15225, 14463, 13559, 12761, 12052, 11418, 10847, 10220, 9642};
+constexpr std::array<std::uint16_t, 12> note_table = {18078, 17016, 16070, 15225, 14463, 13559,
+                                                      12761, 12052, 11418, 10847, 10220, 9642};
 
 constexpr std::uint32_t whole_note_base = 139825;
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
 
 class TuneReader {
-public:
+  public:
     TuneReader(std::string_view text, TuneSettings& settings,
                const std::function<void(const QueuedTone&)>& queue, std::source_location where)
         : m_text(text), m_settings(settings), m_queue(queue), m_where(where) {}
@@ -34,7 +38,7 @@ public:
         }
     }
 
-private:
+  private:
     [[noreturn]] void fail() const { raise_error(error::illegal_argument, m_where); }
 
     void skip_blanks() {
@@ -55,7 +59,8 @@ private:
     // out of every range.
     std::optional<long> number() {
         skip_blanks();
-        if (m_pos >= m_text.size() || m_text[m_pos] < '0' || m_text[m_pos] > '9') return std::nullopt;
+        if (m_pos >= m_text.size() || m_text[m_pos] < '0' || m_text[m_pos] > '9')
+            return std::nullopt;
         long value = 0;
         while (m_pos < m_text.size() && m_text[m_pos] >= '0' && m_text[m_pos] <= '9') {
             if (value < 1'000'000) value = value * 10 + (m_text[m_pos] - '0');
@@ -92,9 +97,15 @@ private:
     void queue_note(std::uint16_t divisor, std::uint32_t time) {
         std::uint32_t silent = 0;
         switch (m_settings.articulation) {
-            case Articulation::Normal: silent = time / 8; break;
-            case Articulation::Legato: silent = 0; break;
-            case Articulation::Staccato: silent = time / 2; break;
+            case Articulation::Normal:
+                silent = time / 8;
+                break;
+            case Articulation::Legato:
+                silent = 0;
+                break;
+            case Articulation::Staccato:
+                silent = time / 2;
+                break;
         }
         m_queue(QueuedTone{divisor, time - silent, static_cast<std::uint16_t>(silent)});
     }
@@ -109,8 +120,8 @@ private:
             if (letter == 'F' || letter == 'C') fail();
             --semitone;
         }
-        const auto divisor = static_cast<std::uint16_t>(
-            octave0_divisor(semitone) >> m_settings.octave);
+        const auto divisor =
+            static_cast<std::uint16_t>(octave0_divisor(semitone) >> m_settings.octave);
         const long length = length_or_default();
         queue_note(divisor, timed(length));
     }
@@ -128,33 +139,66 @@ private:
     void mode() {
         if (m_pos >= m_text.size()) fail();
         switch (upper(m_text[m_pos++])) {
-            case 'F': m_settings.mode = TuneMode::Foreground; break;
-            case 'B': m_settings.mode = TuneMode::Background; break;
-            case 'N': m_settings.articulation = Articulation::Normal; break;
-            case 'L': m_settings.articulation = Articulation::Legato; break;
-            case 'S': m_settings.articulation = Articulation::Staccato; break;
-            default: fail();
+            case 'F':
+                m_settings.mode = TuneMode::Foreground;
+                break;
+            case 'B':
+                m_settings.mode = TuneMode::Background;
+                break;
+            case 'N':
+                m_settings.articulation = Articulation::Normal;
+                break;
+            case 'L':
+                m_settings.articulation = Articulation::Legato;
+                break;
+            case 'S':
+                m_settings.articulation = Articulation::Staccato;
+                break;
+            default:
+                fail();
         }
     }
 
     void command(char c) {
         switch (c) {
-            case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G':
+            case 'A':
+            case 'B':
+            case 'C':
+            case 'D':
+            case 'E':
+            case 'F':
+            case 'G':
                 note(c);
                 break;
-            case 'N': numbered_note(); break;
-            case 'P': queue_note(silence_divisor, timed(length_or_default())); break;
-            case 'L': m_settings.default_length = static_cast<int>(number_in(1, 64)); break;
-            case 'O': m_settings.octave = static_cast<int>(number_in(0, 6)); break;
-            case '>': if (m_settings.octave < 6) ++m_settings.octave; break;
-            case '<': if (m_settings.octave > 0) --m_settings.octave; break;
+            case 'N':
+                numbered_note();
+                break;
+            case 'P':
+                queue_note(silence_divisor, timed(length_or_default()));
+                break;
+            case 'L':
+                m_settings.default_length = static_cast<int>(number_in(1, 64));
+                break;
+            case 'O':
+                m_settings.octave = static_cast<int>(number_in(0, 6));
+                break;
+            case '>':
+                if (m_settings.octave < 6) ++m_settings.octave;
+                break;
+            case '<':
+                if (m_settings.octave > 0) --m_settings.octave;
+                break;
             case 'T':
                 m_settings.tempo = static_cast<int>(number_in(32, 255));
-                m_settings.whole_note = whole_note_base / static_cast<std::uint32_t>(m_settings.tempo);
+                m_settings.whole_note =
+                    whole_note_base / static_cast<std::uint32_t>(m_settings.tempo);
                 break;
-            case 'M': mode(); break;
+            case 'M':
+                mode();
+                break;
             // "X" and "=" refer to stored values, which plain text cannot carry.
-            default: fail();
+            default:
+                fail();
         }
     }
 
@@ -167,7 +211,9 @@ private:
 
 }  // namespace
 
-std::uint16_t octave0_divisor(int semitone) { return note_table.at(static_cast<std::size_t>(semitone)); }
+std::uint16_t octave0_divisor(int semitone) {
+    return note_table.at(static_cast<std::size_t>(semitone));
+}
 
 void read_tune(std::string_view text, TuneSettings& settings,
                const std::function<void(const QueuedTone&)>& queue, std::source_location where) {

@@ -17,10 +17,10 @@ enum class TuneMode { Foreground, Background };
 
 // Lasts from one tune text to the next until the speaker is reset.
 struct TuneSettings {
-    int tempo = 120;                 // quarter notes per minute, 32 to 255
-    std::uint32_t whole_note = 1165; // sound units, 139825 / tempo
-    int default_length = 4;          // 1 whole, 2 half, ... 64
-    int octave = 4;                  // 0 to 6
+    int tempo = 120;                  // quarter notes per minute, 32 to 255
+    std::uint32_t whole_note = 1165;  // sound units, 139825 / tempo
+    int default_length = 4;           // 1 whole, 2 half, ... 64
+    int octave = 4;                   // 0 to 6
     Articulation articulation = Articulation::Normal;
     TuneMode mode = TuneMode::Foreground;
 

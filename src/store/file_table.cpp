@@ -79,7 +79,8 @@ bool same_file(const struct stat& a, const struct stat& b) {
 
 // Whether fd is still the file that path names.
 bool still_named(int fd, const std::string& path) {
-    struct stat open_st {}, named_st {};
+    struct stat open_st {
+    }, named_st{};
     return ::fstat(fd, &open_st) == 0 && ::stat(path.c_str(), &named_st) == 0 &&
            same_file(open_st, named_st);
 }
@@ -108,8 +109,8 @@ std::int64_t find_append_point(int fd, std::source_location where) {
     char tail[append_search];
     std::int64_t got = 0;
     while (got < length - start) {
-        const ssize_t n = ::pread(fd, tail + got, static_cast<std::size_t>(length - start - got),
-                                  start + got);
+        const ssize_t n =
+            ::pread(fd, tail + got, static_cast<std::size_t>(length - start - got), start + got);
         if (n < 0) {
             if (errno == EINTR) continue;
             raise_os_error(errno, FileOperation::Read, where);
@@ -124,7 +125,7 @@ std::int64_t find_append_point(int fd, std::source_location where) {
 
 // Reads a file, never past its length when it was opened.
 class DescriptorSource final : public ByteSource {
-public:
+  public:
     DescriptorSource(int fd, std::uint64_t limit) : m_fd(fd), m_limit(limit) {}
     void set_where(std::source_location where) { m_where = where; }
 
@@ -145,7 +146,7 @@ public:
         return got;
     }
 
-private:
+  private:
     int m_fd;
     std::uint64_t m_limit;
     std::source_location m_where = std::source_location::current();
@@ -165,7 +166,7 @@ void write_out(OpenFile& file, std::source_location where);
 }  // namespace
 
 class OpenFile {
-public:
+  public:
     OpenFile(FileMode mode, std::string path, int fd) : mode(mode), path(std::move(path)), fd(fd) {}
     ~OpenFile() {
         if (fd >= 0) ::close(fd);
@@ -201,7 +202,9 @@ void write_out(OpenFile& file, std::source_location where) {
 
 FileTable::FileTable(std::size_t read_block_size) : m_block_size(read_block_size) {}
 
-FileTable::~FileTable() { close_all_files_quietly(); }
+FileTable::~FileTable() {
+    close_all_files_quietly();
+}
 
 OpenFile& FileTable::open_file_of(int number, Where where) {
     const auto it = m_files.find(number);
@@ -233,11 +236,11 @@ void FileTable::open_file(int number, const BasicString& name, FileMode mode, Wh
             if (status != 0) raise_os_error(errno, FileOperation::Read, where);
             if (S_ISDIR(st.st_mode)) raise_error(error::access_denied, where);
             m_read_snapshots[path] = snapshot_of(st);
-            file->source = std::make_unique<DescriptorSource>(fd, static_cast<std::uint64_t>(st.st_size));
+            file->source =
+                std::make_unique<DescriptorSource>(fd, static_cast<std::uint64_t>(st.st_size));
             file->source->set_where(where);
-            file->reader = std::make_unique<RecordReader>(*file->source,
-                                                          static_cast<std::uint64_t>(st.st_size),
-                                                          m_block_size);
+            file->reader = std::make_unique<RecordReader>(
+                *file->source, static_cast<std::uint64_t>(st.st_size), m_block_size);
             break;
         }
         case FileMode::Output: {
@@ -385,9 +388,9 @@ void FileTable::close_file(int number, Where where) {
 
 void FileTable::close_all_files(Where where) {
     while (!m_open_order.empty()) {
-        const auto newest = std::max_element(
-            m_open_order.begin(), m_open_order.end(),
-            [](const auto& a, const auto& b) { return a.second < b.second; });
+        const auto newest =
+            std::max_element(m_open_order.begin(), m_open_order.end(),
+                             [](const auto& a, const auto& b) { return a.second < b.second; });
         const int number = newest->first;
         close_open_file(number, *m_files.at(number), where);
     }
@@ -420,8 +423,7 @@ void FileTable::delete_file(const BasicString& name, Where where) {
     if (::unlink(name.str().c_str()) != 0) raise_os_error(errno, FileOperation::Delete, where);
 }
 
-void FileTable::rename_file(const BasicString& old_name, const BasicString& new_name,
-                            Where where) {
+void FileTable::rename_file(const BasicString& old_name, const BasicString& new_name, Where where) {
     for (const BasicString* name : {&old_name, &new_name}) {
         if (name->size() > 127 || name->bytes().find_first_of("?*") != std::string_view::npos)
             raise_error(error::bad_file_name, where);

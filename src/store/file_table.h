@@ -21,7 +21,7 @@ enum class FileMode { Input, Output, Append };
 class OpenFile;
 
 class FileTable {
-public:
+  public:
     static constexpr std::size_t standard_block_size = 128;
     // Reads the same as the standard block, with far fewer reads.
     static constexpr std::size_t large_block_size = 64 * 1024;
@@ -68,7 +68,7 @@ public:
         friend bool operator==(const Snapshot&, const Snapshot&) = default;
     };
 
-private:
+  private:
     OpenFile& open_file_of(int number, Where where);
     // The file under the number, which must be open for reading.
     OpenFile& input_file_of(int number, Where where);

@@ -15,14 +15,14 @@ namespace tamborix {
 
 // Where the bytes come from: a file, or memory in tests.
 class ByteSource {
-public:
+  public:
     virtual ~ByteSource() = default;
     // Up to size bytes at offset; fewer only at the end. Failures raise.
     virtual std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t size) = 0;
 };
 
 class RecordReader {
-public:
+  public:
     static constexpr std::size_t max_field = 255;
 
     // Reads the first block at once.
@@ -35,7 +35,7 @@ public:
     // the data ends before the field is complete.
     bool read_field_into(BasicString& field);
 
-private:
+  private:
     static constexpr int end_of_data = -1;
 
     void read_block();

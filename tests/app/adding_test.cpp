@@ -12,7 +12,7 @@ const std::string occasion_prompt = "OCASSION FOR ABOVE DATE: ? ";
 const std::string confirm_prompt = "IS ABOVE INFORMATION CORRECT (Y/N)  ? ";
 
 class Adding : public AppTest {
-protected:
+  protected:
     // From the start screen to the adding dialogue's first prompt.
     void open_adding_dialogue() {
         ASSERT_TRUE(wait_for_row_with(menu_text, 30s));
@@ -49,8 +49,9 @@ TEST_F(Adding, PromptsInPlaceRefusedDateAskedAgainAndTheBytesAppended) {
 
     session().send("a");
     ASSERT_TRUE(wait_for(7, 1, name_prompt));
-    EXPECT_TRUE(session().wait_until(
-        [](const TerminalSession& s) { return s.cursor() == e2e::EmulatorCursor{7, 23, true}; }));
+    EXPECT_TRUE(session().wait_until([](const TerminalSession& s) {
+        return s.cursor() == e2e::EmulatorCursor{7, 23, true};
+    }));
     session().send("ANN\r");
     ASSERT_TRUE(wait_for(8, 7, date_prompt));
 
@@ -58,8 +59,9 @@ TEST_F(Adding, PromptsInPlaceRefusedDateAskedAgainAndTheBytesAppended) {
     session().send("3/12");
     ASSERT_TRUE(wait_for(8, 35, "3/12"));
     session().send("\r");
-    ASSERT_TRUE(session().wait_until(
-        [](const TerminalSession& s) { return s.cursor() == e2e::EmulatorCursor{8, 35, true}; }));
+    ASSERT_TRUE(session().wait_until([](const TerminalSession& s) {
+        return s.cursor() == e2e::EmulatorCursor{8, 35, true};
+    }));
     EXPECT_EQ(row(9), blank_row);
     session().send("03/14\r");
     ASSERT_TRUE(wait_for(9, 4, occasion_prompt));
@@ -76,8 +78,9 @@ TEST_F(Adding, PromptsInPlaceRefusedDateAskedAgainAndTheBytesAppended) {
     // A leading blank is dropped, so this is "Y".
     session().send(" Y\r");
     ASSERT_TRUE(wait_for_fresh_entry_screen());
-    EXPECT_EQ(occasions(), "\x22\x41\x4E\x4E\x22\x2C\x22\x30\x33\x2F\x31\x34\x22\x2C\x22\x4E"
-                           "\x4F\x4E\x45\x22\x0D\x0A");
+    EXPECT_EQ(occasions(),
+              "\x22\x41\x4E\x4E\x22\x2C\x22\x30\x33\x2F\x31\x34\x22\x2C\x22\x4E"
+              "\x4F\x4E\x45\x22\x0D\x0A");
 }
 
 struct TypedName {
@@ -86,7 +89,9 @@ struct TypedName {
     std::string stored;
 };
 
-void PrintTo(const TypedName& param, std::ostream* out) { *out << param.label; }
+void PrintTo(const TypedName& param, std::ostream* out) {
+    *out << param.label;
+}
 
 class AddingNames : public Adding, public ::testing::WithParamInterface<TypedName> {};
 

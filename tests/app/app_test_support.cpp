@@ -102,8 +102,8 @@ bool AppTest::shows(int row, int column, std::string_view wanted) const {
 
 bool AppTest::wait_for(int row, int column, std::string_view wanted,
                        std::chrono::milliseconds timeout) {
-    return m_session->wait_until(
-        [&](const TerminalSession&) { return shows(row, column, wanted); }, timeout);
+    return m_session->wait_until([&](const TerminalSession&) { return shows(row, column, wanted); },
+                                 timeout);
 }
 
 std::optional<int> AppTest::row_with(std::string_view wanted) const {

@@ -58,7 +58,7 @@ std::vector<std::string> listing_heading();
 std::string listing_row(std::string_view name, std::string_view date, std::string_view occasion);
 
 class AppTest : public ::testing::Test {
-protected:
+  protected:
     void write_occasions(std::string_view bytes) const { write_file(occasion_file, bytes); }
     void write_file(const std::string& name, std::string_view bytes) const;
     std::string occasions() const { return e2e::read_file(m_directory.file(occasion_file)); }

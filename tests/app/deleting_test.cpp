@@ -9,7 +9,7 @@ namespace {
 const std::string delete_question = "IS THIS THE NAME YOU WISH TO DELETE?";
 
 class Deleting : public AppTest {
-protected:
+  protected:
     // From the start screen to the delete dialogue's name entry.
     void open_delete_dialogue() {
         ASSERT_TRUE(wait_for_row_with(menu_text, 30s));

@@ -13,7 +13,9 @@ struct Damage {
     std::string tail;  // what follows a good record of this month
 };
 
-void PrintTo(const Damage& param, std::ostream* out) { *out << param.label; }
+void PrintTo(const Damage& param, std::ostream* out) {
+    *out << param.label;
+}
 
 class DamagedFile : public AppTest, public ::testing::WithParamInterface<Damage> {};
 
@@ -32,9 +34,9 @@ TEST_P(DamagedFile, TheReportGoesOnANewRowBelowTheListingAndTheStatusIsOne) {
     // The place: a whole number of at least 1.
     const std::string place = report.substr(prefix.size());
     EXPECT_NE(place[0], '0') << report;
-    EXPECT_TRUE(std::all_of(place.begin(), place.end(),
-                            [](unsigned char c) { return std::isdigit(c) != 0; }))
-        << report;
+    EXPECT_TRUE(std::all_of(place.begin(), place.end(), [](unsigned char c) {
+        return std::isdigit(c) != 0;
+    })) << report;
     for (int c = 1; c <= static_cast<int>(report.size()); ++c) {
         const EmulatorCell found = cell(8, c);
         if (found.code != ' ') {
@@ -53,12 +55,11 @@ TEST_P(DamagedFile, TheReportGoesOnANewRowBelowTheListingAndTheStatusIsOne) {
     EXPECT_EQ(occasions(), record + GetParam().tail);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Damages, DamagedFile,
-    ::testing::Values(Damage{"LastLineWithTwoFields", "\"BOB\",\"05/05\"\r\n"},
-                      Damage{"TrailingBlanks", "   "},
-                      Damage{"EmptyLastLine", "\r\n"}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Damages, DamagedFile,
+                         ::testing::Values(Damage{"LastLineWithTwoFields", "\"BOB\",\"05/05\"\r\n"},
+                                           Damage{"TrailingBlanks", "   "},
+                                           Damage{"EmptyLastLine", "\r\n"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 using BreakKey = AppTest;
 

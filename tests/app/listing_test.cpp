@@ -86,7 +86,9 @@ struct MonthRecords {
     int records;
 };
 
-void PrintTo(const MonthRecords& param, std::ostream* out) { *out << param.label; }
+void PrintTo(const MonthRecords& param, std::ostream* out) {
+    *out << param.label;
+}
 
 class ListingRows : public AppTest, public ::testing::WithParamInterface<MonthRecords> {};
 

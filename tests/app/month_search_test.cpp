@@ -10,15 +10,14 @@ namespace {
 const std::string month_prompt = "SELECT MONTH (1-12): ? ";
 
 class MonthSearch : public AppTest {
-protected:
+  protected:
     void SetUp() override {
-        write_occasions(record_line("JAN FIRST", "01/05", "BIRTHDAY") +
-                        record_line("JAN SHORT", "1/05", "NONE") +
-                        record_line("APRIL FOOL", "04/01", "JOKE") +
-                        record_line("APRIL SHOWER", "04/15", "RAIN") +
-                        record_line("MAY DAY", "05/01", "HOLIDAY") +
-                        record_line("APRIL TWO", "04/01", "PARTY") +
-                        record_line("DECEMBER", "12/25", "FEAST"));
+        write_occasions(
+            record_line("JAN FIRST", "01/05", "BIRTHDAY") +
+            record_line("JAN SHORT", "1/05", "NONE") + record_line("APRIL FOOL", "04/01", "JOKE") +
+            record_line("APRIL SHOWER", "04/15", "RAIN") +
+            record_line("MAY DAY", "05/01", "HOLIDAY") +
+            record_line("APRIL TWO", "04/01", "PARTY") + record_line("DECEMBER", "12/25", "FEAST"));
         start();
         // Where the menu lands depends on this month's records.
         ASSERT_TRUE(wait_for_row_with(menu_text, 30s));
@@ -66,7 +65,9 @@ struct MonthEntry {
     std::vector<ListedRecord> listed;
 };
 
-void PrintTo(const MonthEntry& param, std::ostream* out) { *out << param.label; }
+void PrintTo(const MonthEntry& param, std::ostream* out) {
+    *out << param.label;
+}
 
 class MonthSearchEntries : public MonthSearch, public ::testing::WithParamInterface<MonthEntry> {};
 
@@ -89,14 +90,13 @@ TEST_P(MonthSearchEntries, ListsTheMonthInFileOrderAndHighlightsTheTypedDay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, MonthSearchEntries,
-    ::testing::Values(
-        MonthEntry{"AprilFirst",
-                   "04/01",
-                   {{"APRIL FOOL", "04/01", "JOKE", true},
-                    {"APRIL SHOWER", "04/15", "RAIN", false},
-                    {"APRIL TWO", "04/01", "PARTY", true}}},
-        MonthEntry{"LeadingBlank", " 05", {{"MAY DAY", "05/01", "HOLIDAY", false}}},
-        MonthEntry{"December", "12", {{"DECEMBER", "12/25", "FEAST", false}}}),
+    ::testing::Values(MonthEntry{"AprilFirst",
+                                 "04/01",
+                                 {{"APRIL FOOL", "04/01", "JOKE", true},
+                                  {"APRIL SHOWER", "04/15", "RAIN", false},
+                                  {"APRIL TWO", "04/01", "PARTY", true}}},
+                      MonthEntry{"LeadingBlank", " 05", {{"MAY DAY", "05/01", "HOLIDAY", false}}},
+                      MonthEntry{"December", "12", {{"DECEMBER", "12/25", "FEAST", false}}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -14,7 +14,11 @@ namespace {
 std::optional<char32_t> only_character(std::string_view utf8) {
     if (utf8.empty()) return std::nullopt;
     const auto lead = static_cast<unsigned char>(utf8[0]);
-    const std::size_t size = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    const std::size_t size = lead < 0x80    ? 1
+                             : lead >= 0xF0 ? 4
+                             : lead >= 0xE0 ? 3
+                             : lead >= 0xC2 ? 2
+                                            : 0;
     if (size == 0 || size != utf8.size()) return std::nullopt;
     char32_t c = size == 1 ? lead : lead & (0x3F >> (size - 1));
     for (std::size_t i = 1; i < size; ++i) {
@@ -27,12 +31,11 @@ std::optional<char32_t> only_character(std::string_view utf8) {
 
 TEST(CodePage437, GlyphsOfChosenCodes) {
     const std::pair<int, const char*> cases[] = {
-        {0, " "},   {1, "☺"},   {7, "•"},   {8, "◘"},   {10, "◙"},  {13, "♪"},
-        {27, "←"},  {31, "▼"},  {32, " "},  {'A', "A"}, {'~', "~"}, {127, "⌂"},
-        {128, "Ç"}, {130, "é"}, {158, "₧"}, {159, "ƒ"}, {176, "░"}, {179, "│"},
-        {186, "║"}, {187, "╗"}, {188, "╝"}, {196, "─"}, {200, "╚"}, {201, "╔"},
-        {205, "═"}, {219, "█"}, {224, "α"}, {230, "µ"}, {249, "∙"}, {250, "·"},
-        {254, "■"}, {255, " "},
+        {0, " "},   {1, "☺"},   {7, "•"},   {8, "◘"},   {10, "◙"},  {13, "♪"},  {27, "←"},
+        {31, "▼"},  {32, " "},  {'A', "A"}, {'~', "~"}, {127, "⌂"}, {128, "Ç"}, {130, "é"},
+        {158, "₧"}, {159, "ƒ"}, {176, "░"}, {179, "│"}, {186, "║"}, {187, "╗"}, {188, "╝"},
+        {196, "─"}, {200, "╚"}, {201, "╔"}, {205, "═"}, {219, "█"}, {224, "α"}, {230, "µ"},
+        {249, "∙"}, {250, "·"}, {254, "■"}, {255, " "},
     };
     for (const auto& [code, glyph] : cases) {
         EXPECT_EQ(glyph_of(static_cast<std::uint8_t>(code)), glyph) << "code " << code;

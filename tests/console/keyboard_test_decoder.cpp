@@ -11,9 +11,15 @@ namespace tamborix {
 
 void PrintTo(const KeyEvent& key, std::ostream* out) {
     switch (key.kind) {
-    case KeyEvent::Kind::Character: *out << "char " << int(key.code); break;
-    case KeyEvent::Kind::Extended: *out << "ext " << int(key.code); break;
-    case KeyEvent::Kind::Break: *out << "break"; break;
+        case KeyEvent::Kind::Character:
+            *out << "char " << int(key.code);
+            break;
+        case KeyEvent::Kind::Extended:
+            *out << "ext " << int(key.code);
+            break;
+        case KeyEvent::Kind::Break:
+            *out << "break";
+            break;
     }
 }
 
@@ -22,8 +28,12 @@ namespace {
 using namespace std::chrono_literals;
 using Keys = std::vector<KeyEvent>;
 
-KeyEvent ch(int code) { return {KeyEvent::Kind::Character, static_cast<std::uint8_t>(code)}; }
-KeyEvent ext(int code) { return {KeyEvent::Kind::Extended, static_cast<std::uint8_t>(code)}; }
+KeyEvent ch(int code) {
+    return {KeyEvent::Kind::Character, static_cast<std::uint8_t>(code)};
+}
+KeyEvent ext(int code) {
+    return {KeyEvent::Kind::Extended, static_cast<std::uint8_t>(code)};
+}
 const KeyEvent break_key{KeyEvent::Kind::Break, 0};
 
 const ClockTime t0 = 1s;
@@ -70,7 +80,9 @@ TEST(KeyDecoder, DecodesTableWholeAndByteByByte) {
         {"\t", {ch(9)}},
         {"\x01\x03\x1a", {ch(1), ch(3), ch(26)}},
         {std::string(1, '\0'), {ext(3)}},
-        {"a\x1c" "b", {ch('a'), break_key, ch('b')}},
+        {"a\x1c"
+         "b",
+         {ch('a'), break_key, ch('b')}},
         {"\x1b", {ch(27)}},
         // Function keys in their terminal forms.
         {"\x1bOP\x1bOQ\x1bOR\x1bOS", {ext(59), ext(60), ext(61), ext(62)}},
@@ -86,15 +98,20 @@ TEST(KeyDecoder, DecodesTableWholeAndByteByByte) {
         {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {ext(82), ext(83), ext(73), ext(81)}},
         {"\x1b[Z", {ext(15)}},
         // With a modifier held: the plain key.
-        {"\x1b[1;5A\x1b[3;2~\x1b[1;2P\x1b[15;5~\x1bO5A", {ext(72), ext(83), ext(59), ext(63), ext(72)}},
+        {"\x1b[1;5A\x1b[3;2~\x1b[1;2P\x1b[15;5~\x1bO5A",
+         {ext(72), ext(83), ext(59), ext(63), ext(72)}},
         // The keypad in application mode.
         {"\x1bOM\x1bOp\x1bOy\x1bOk", {ch(13), ch('0'), ch('9'), ch('+')}},
         // Alt with a letter, either case.
-        {"\x1bq\x1bP\x1b" "a\x1bL\x1bz\x1bM", {ext(16), ext(25), ext(30), ext(38), ext(44), ext(50)}},
+        {"\x1bq\x1bP\x1b"
+         "a\x1bL\x1bz\x1bM",
+         {ext(16), ext(25), ext(30), ext(38), ext(44), ext(50)}},
         // Escape before another key is a key of its own.
         {"\x1b\x1bOP", {ch(27), ext(59)}},
         {"\x1b\x1b", {ch(27), ch(27)}},
-        {"\x1b" "1\x1b\r", {ch(27), ch('1'), ch(27), ch(13)}},
+        {"\x1b"
+         "1\x1b\r",
+         {ch(27), ch('1'), ch(27), ch(13)}},
         {"\x1b\x1c", {ch(27), break_key}},
         // Unknown or broken sequences are dropped whole, never spelt out.
         {"\x1b[99~x\x1b[E\x1b[2Ay\x1b[1;2;3Qz", {ch('x'), ch('y'), ch('z')}},
@@ -105,18 +122,28 @@ TEST(KeyDecoder, DecodesTableWholeAndByteByByte) {
         {"\xc3\xa9", {ch(130)}},
         {"\xe2\x95\x90", {ch(205)}},
         {"\xc3\x87\xc2\xa0\xe2\x96\xa0", {ch(128), ch(255), ch(254)}},
-        {"\xe2\x82\xac" "a\xf0\x9f\x98\x80" "b", {ch('a'), ch('b')}},  // no code for these
+        {"\xe2\x82\xac"
+         "a\xf0\x9f\x98\x80"
+         "b",
+         {ch('a'), ch('b')}},  // no code for these
         {"\xe2\x98\xba", {}},  // the glyph shown for code 1 is not Ctrl+A
         // Malformed UTF-8: stray, truncated, over-long, surrogate, too large.
-        {"\x80\xbf" "a\xff\xc0\xaf", {ch('a')}},
-        {"\xc3" "A\xe2\x95" "B", {ch('A'), ch('B')}},
-        {"\xe0\x80\x80\xed\xa0\x80\xf4\x90\x80\x80" "c", {ch('c')}},
+        {"\x80\xbf"
+         "a\xff\xc0\xaf",
+         {ch('a')}},
+        {"\xc3"
+         "A\xe2\x95"
+         "B",
+         {ch('A'), ch('B')}},
+        {"\xe0\x80\x80\xed\xa0\x80\xf4\x90\x80\x80"
+         "c",
+         {ch('c')}},
         {"\xc3\x1b[A", {ext(72)}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(decode_whole(c.bytes), c.expected) << testing::PrintToString(c.bytes);
-        EXPECT_EQ(decode_bytewise(c.bytes), c.expected) << "byte by byte: "
-                                                        << testing::PrintToString(c.bytes);
+        EXPECT_EQ(decode_bytewise(c.bytes), c.expected)
+            << "byte by byte: " << testing::PrintToString(c.bytes);
     }
 }
 
@@ -154,9 +181,9 @@ TEST(KeyDecoder, BytesAfterTheDelayDoNotJoinTheEscape) {
 
 TEST(KeyDecoder, StartsOfSequencesSettledAfterTheDelay) {
     const DecodeCase cases[] = {
-        {"\x1bO", {ext(24)}},              // Alt+O
-        {"\x1b[", {ch(27), ch('[')}},      // Escape, then '['
-        {"\x1b[1;", {}},                   // a broken report: dropped
+        {"\x1bO", {ext(24)}},          // Alt+O
+        {"\x1b[", {ch(27), ch('[')}},  // Escape, then '['
+        {"\x1b[1;", {}},               // a broken report: dropped
         {"\x1b[[", {}},
     };
     for (const auto& c : cases) {

@@ -20,10 +20,12 @@ void type(LineEntry& entry, std::string_view text) {
     }
 }
 
-std::string blanks(std::size_t count) { return std::string(count, ' '); }
+std::string blanks(std::size_t count) {
+    return std::string(count, ' ');
+}
 
 class LineEntryTest : public testing::Test {
-protected:
+  protected:
     void expect_cursor(int row, int column) {
         EXPECT_EQ(screen.cursor_row(), row);
         EXPECT_EQ(screen.cursor_column(), column);
@@ -186,7 +188,8 @@ TEST(FirstItem, PicksTheFirstItemOfALine) {
         {"\"", ""},
         {"  \" a,b \" c", " a,b "},
         {"x ,y", "x "},
-        {std::string("\0a", 2), std::string("\0a", 2)},  // only Space, Tab and line feed are skipped
+        {std::string("\0a", 2),
+         std::string("\0a", 2)},  // only Space, Tab and line feed are skipped
         {"\r x", "\r x"},
     };
     for (const auto& [line, item] : cases) {

@@ -2,8 +2,8 @@
 
 #include <bitset>
 #include <cstdint>
-#include <initializer_list>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <random>
 #include <string>
@@ -48,17 +48,31 @@ TEST(TextScreenChanges, ReportWhatChangedSinceTheLastTake) {
         {"a cursor move", nothing, at(5, 5), 0, {}, false, true},
         {"a move to where the cursor is", at(5, 5), at(5, 5), 0, {}, false, false},
         {"a colour change alone shows nothing",
-         nothing, [](TextScreen& s) { s.set_colour(15, 1, std::nullopt); }, 0, {}, false, false},
-        {"a border change",
-         nothing, [](TextScreen& s) { s.set_colour(std::nullopt, std::nullopt, 3); }, 0, {}, true, false},
-        {"a write marks its row",
-         at(5, 1), [](TextScreen& s) { s.write_chars("a"); }, 0, rows_set({5}), false, true},
-        {"writing what a cell holds already marks nothing",
-         at(5, 1), [](TextScreen& s) { s.write_chars("   "); }, 0, {}, false, true},
-        {"a write across two rows", at(5, 79),
-         [](TextScreen& s) { s.write_chars("abc"); }, 0, rows_set({5, 6}), false, true},
-        {"a mark moves up with a scroll, row 24 is new",
          nothing,
+         [](TextScreen& s) { s.set_colour(15, 1, std::nullopt); },
+         0,
+         {},
+         false,
+         false},
+        {"a border change",
+         nothing,
+         [](TextScreen& s) { s.set_colour(std::nullopt, std::nullopt, 3); },
+         0,
+         {},
+         true,
+         false},
+        {"a write marks its row", at(5, 1), [](TextScreen& s) { s.write_chars("a"); }, 0,
+         rows_set({5}), false, true},
+        {"writing what a cell holds already marks nothing",
+         at(5, 1),
+         [](TextScreen& s) { s.write_chars("   "); },
+         0,
+         {},
+         false,
+         true},
+        {"a write across two rows", at(5, 79), [](TextScreen& s) { s.write_chars("abc"); }, 0,
+         rows_set({5, 6}), false, true},
+        {"a mark moves up with a scroll, row 24 is new", nothing,
          [](TextScreen& s) {
              s.move_cursor(5, 1);
              s.write_chars("a");
@@ -66,34 +80,54 @@ TEST(TextScreenChanges, ReportWhatChangedSinceTheLastTake) {
              s.end_line();
          },
          1, rows_set({4, 24}), false, true},
-        {"row 1's mark goes with the row it marked",
-         at(1, 1),
+        {"row 1's mark goes with the row it marked", at(1, 1),
          [](TextScreen& s) {
              s.write_chars("a");
              s.move_cursor(24, 1);
              s.end_line();
          },
          1, rows_set({24}), false, true},
-        {"row 25 keeps its mark through scrolls",
-         at(25, 1), [](TextScreen& s) { s.write_chars("status"); s.end_line(); s.end_line(); },
+        {"row 25 keeps its mark through scrolls", at(25, 1),
+         [](TextScreen& s) {
+             s.write_chars("status");
+             s.end_line();
+             s.end_line();
+         },
          2, rows_set({23, 24, 25}), false, true},
-        {"filling column 80 of row 24 is no scroll yet",
-         at(24, 1), [](TextScreen& s) { s.write_chars(std::string(80, 'x')); },
-         0, rows_set({24}), false, true},
+        {"filling column 80 of row 24 is no scroll yet", at(24, 1),
+         [](TextScreen& s) { s.write_chars(std::string(80, 'x')); }, 0, rows_set({24}), false,
+         true},
         {"the due scroll comes with the next line end",
-         [](TextScreen& s) { s.move_cursor(24, 1); s.write_chars(std::string(80, 'x')); },
+         [](TextScreen& s) {
+             s.move_cursor(24, 1);
+             s.write_chars(std::string(80, 'x'));
+         },
          [](TextScreen& s) { s.end_line(); }, 2, rows_set({23, 24}), false, true},
         {"a due wrap given up by a move counts as a cursor change",
-         [](TextScreen& s) { s.move_cursor(24, 1); s.write_chars(std::string(80, 'x')); },
-         at(24, 1), 0, {}, false, true},
-        {"clearing redraws all and drops the scrolls",
-         nothing, [](TextScreen& s) { s.end_line(); s.move_cursor(24, 1); s.end_line(); s.clear_screen(); },
+         [](TextScreen& s) {
+             s.move_cursor(24, 1);
+             s.write_chars(std::string(80, 'x'));
+         },
+         at(24, 1),
+         0,
+         {},
+         false,
+         true},
+        {"clearing redraws all and drops the scrolls", nothing,
+         [](TextScreen& s) {
+             s.end_line();
+             s.move_cursor(24, 1);
+             s.end_line();
+             s.clear_screen();
+         },
          0, rows_from_to(1, 25), false, true},
-        {"scrolling the whole region redraws it instead",
-         at(24, 1), [](TextScreen& s) { for (int i = 0; i < 30; ++i) s.end_line(); },
+        {"scrolling the whole region redraws it instead", at(24, 1),
+         [](TextScreen& s) {
+             for (int i = 0; i < 30; ++i) s.end_line();
+         },
          0, rows_from_to(1, 24), false, false},
-        {"everything after a resize",
-         nothing, [](TextScreen& s) { s.mark_all_changed(); }, 0, rows_from_to(1, 25), true, true},
+        {"everything after a resize", nothing, [](TextScreen& s) { s.mark_all_changed(); }, 0,
+         rows_from_to(1, 25), true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -22,8 +22,10 @@ namespace tamborix::screen_test {
 inline constexpr ScreenCell poison_cell{0, TextAttribute{200, 200, true}};
 
 class ShadowPresenter {
-public:
-    ShadowPresenter() { for (auto& line : m_cells) line.fill(poison_cell); }
+  public:
+    ShadowPresenter() {
+        for (auto& line : m_cells) line.fill(poison_cell);
+    }
 
     // What a presenter does with one take: scroll rows 1-24, redraw the
     // dirty rows, place the cursor and the border when they changed.
@@ -56,7 +58,7 @@ public:
         return {};
     }
 
-private:
+  private:
     struct Cursor {
         int row = 0;
         int column = 0;
@@ -79,7 +81,7 @@ private:
 
 // Bytes in, zeros after the end.
 class ByteReader {
-public:
+  public:
     explicit ByteReader(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
     bool done() const { return m_next >= m_bytes.size(); }
     int next() { return done() ? 0 : m_bytes[m_next++]; }
@@ -89,7 +91,7 @@ public:
         return bytes;
     }
 
-private:
+  private:
     std::span<const std::uint8_t> m_bytes;
     std::size_t m_next = 0;
 };
@@ -104,66 +106,66 @@ inline Operation apply_operation(TextScreen& screen, ByteReader& in) {
         return given ? std::optional<long>(value) : std::nullopt;
     };
     switch (in.next() % 16) {
-    case 0:
-        if (in.next() % 4 == 0) screen.clear_screen();
-        return Operation::Other;
-    case 1: {
-        const int given = in.next();
-        const long foreground = in.next() % 36 - 2;
-        const long background = in.next() % 20 - 2;
-        const long border = in.next() % 20 - 2;
-        screen.set_colour(optional_argument(given & 1, foreground),
-                          optional_argument(given & 2, background),
-                          optional_argument(given & 4, border));
-        return Operation::Other;
-    }
-    case 2: {
-        const long row = in.next() % 28 - 1;
-        const long column = in.next() % 84 - 1;
-        screen.move_cursor(row, column);
-        return Operation::Other;
-    }
-    case 3:
-        screen.move_cursor(23 + in.next() % 3, 70 + in.next() % 11);
-        return Operation::Other;
-    case 4:
-    case 5: {
-        const int length = in.next();
-        screen.write_chars(in.text(length < 200 ? static_cast<std::size_t>(length % 12)
-                                                : static_cast<std::size_t>(length)));
-        return Operation::Other;
-    }
-    case 6:
-        screen.step_back();
-        return Operation::Other;
-    case 7:
-    case 8: {
-        const auto length = static_cast<std::size_t>(in.next() % 90);
-        screen.print_text(BasicString(in.text(length)));
-        return Operation::Other;
-    }
-    case 9: {
-        const int whole = in.next() - 128;
-        screen.print_number(in.next() % 2 ? static_cast<float>(whole)
-                                          : static_cast<float>(whole) / 8.0f);
-        return Operation::Other;
-    }
-    case 10:
-    case 11:
-        screen.next_zone();
-        return Operation::Other;
-    case 12:
-    case 13:
-        screen.end_line();
-        return Operation::Other;
-    case 14: {
-        const long count = in.next() % 100 - 2;
-        const long code = in.next() + (in.next() % 8 == 0 ? 256 : 0);
-        screen.print_text(repeat_char(count, code));
-        return Operation::Other;
-    }
-    default:
-        return Operation::Present;
+        case 0:
+            if (in.next() % 4 == 0) screen.clear_screen();
+            return Operation::Other;
+        case 1: {
+            const int given = in.next();
+            const long foreground = in.next() % 36 - 2;
+            const long background = in.next() % 20 - 2;
+            const long border = in.next() % 20 - 2;
+            screen.set_colour(optional_argument(given & 1, foreground),
+                              optional_argument(given & 2, background),
+                              optional_argument(given & 4, border));
+            return Operation::Other;
+        }
+        case 2: {
+            const long row = in.next() % 28 - 1;
+            const long column = in.next() % 84 - 1;
+            screen.move_cursor(row, column);
+            return Operation::Other;
+        }
+        case 3:
+            screen.move_cursor(23 + in.next() % 3, 70 + in.next() % 11);
+            return Operation::Other;
+        case 4:
+        case 5: {
+            const int length = in.next();
+            screen.write_chars(in.text(length < 200 ? static_cast<std::size_t>(length % 12)
+                                                    : static_cast<std::size_t>(length)));
+            return Operation::Other;
+        }
+        case 6:
+            screen.step_back();
+            return Operation::Other;
+        case 7:
+        case 8: {
+            const auto length = static_cast<std::size_t>(in.next() % 90);
+            screen.print_text(BasicString(in.text(length)));
+            return Operation::Other;
+        }
+        case 9: {
+            const int whole = in.next() - 128;
+            screen.print_number(in.next() % 2 ? static_cast<float>(whole)
+                                              : static_cast<float>(whole) / 8.0f);
+            return Operation::Other;
+        }
+        case 10:
+        case 11:
+            screen.next_zone();
+            return Operation::Other;
+        case 12:
+        case 13:
+            screen.end_line();
+            return Operation::Other;
+        case 14: {
+            const long count = in.next() % 100 - 2;
+            const long code = in.next() + (in.next() % 8 == 0 ? 256 : 0);
+            screen.print_text(repeat_char(count, code));
+            return Operation::Other;
+        }
+        default:
+            return Operation::Present;
     }
 }
 
@@ -188,7 +190,8 @@ inline std::string run_operations(std::span<const std::uint8_t> bytes) {
         try {
             operation = apply_operation(screen, in);
         } catch (const RunTimeError& error) {
-            if (error.number() != error::illegal_argument && error.number() != error::string_too_long)
+            if (error.number() != error::illegal_argument &&
+                error.number() != error::string_too_long)
                 return "unexpected error " + std::to_string(error.number()) + at_step;
             // Every failing operation fails before it moves the cursor.
             if (screen.cursor_row() == row && screen.cursor_column() == column &&

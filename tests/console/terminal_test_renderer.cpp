@@ -132,9 +132,7 @@ TEST(RendererBytes, CountUpStepCostsTensOfBytes) {
         s.set_colour(15);
         print_at(s, 8, 1,
                  "(L)eave the program   (S)earch another month       (U)pdate names/occasions");
-        auto step = [&](int count) {
-            count_up_step(s, count);
-        };
+        auto step = [&](int count) { count_up_step(s, count); };
         for (int count = 1; count <= 200; ++count) {
             s.take_sent();
             step(count);

@@ -26,30 +26,39 @@ void fail(const char* what) {
 }
 
 bool is_known_extended(std::uint8_t code) {
-    if (code == 3 || code == 15) return true;       // Ctrl+@, Shift+Tab
-    if (code >= 16 && code <= 25) return true;      // Alt+Q..P
-    if (code >= 30 && code <= 38) return true;      // Alt+A..L
-    if (code >= 44 && code <= 50) return true;      // Alt+Z..M
-    if (code >= 59 && code <= 68) return true;      // F1-F10
+    if (code == 3 || code == 15) return true;   // Ctrl+@, Shift+Tab
+    if (code >= 16 && code <= 25) return true;  // Alt+Q..P
+    if (code >= 30 && code <= 38) return true;  // Alt+A..L
+    if (code >= 44 && code <= 50) return true;  // Alt+Z..M
+    if (code >= 59 && code <= 68) return true;  // F1-F10
     switch (code) {
-    case 71: case 72: case 73: case 75: case 77: case 79: case 80: case 81: case 82: case 83:
-        return true;
-    default:
-        return false;
+        case 71:
+        case 72:
+        case 73:
+        case 75:
+        case 77:
+        case 79:
+        case 80:
+        case 81:
+        case 82:
+        case 83:
+            return true;
+        default:
+            return false;
     }
 }
 
 void check(const KeyEvent& key) {
     switch (key.kind) {
-    case KeyEvent::Kind::Character:
-        if (key.code == 0) fail("character key with code 0");
-        break;
-    case KeyEvent::Kind::Extended:
-        if (!is_known_extended(key.code)) fail("unknown extended code");
-        break;
-    case KeyEvent::Kind::Break:
-        if (key.code != 0) fail("break key with a code");
-        break;
+        case KeyEvent::Kind::Character:
+            if (key.code == 0) fail("character key with code 0");
+            break;
+        case KeyEvent::Kind::Extended:
+            if (!is_known_extended(key.code)) fail("unknown extended code");
+            break;
+        case KeyEvent::Kind::Break:
+            if (key.code != 0) fail("break key with a code");
+            break;
     }
 }
 

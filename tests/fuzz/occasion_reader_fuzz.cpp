@@ -26,7 +26,7 @@ using tamborix::RecordReader;
 
 // Hands out the bytes themselves, so a read past them is caught.
 class Bytes final : public tamborix::ByteSource {
-public:
+  public:
     Bytes(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
     std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t size) override {
         if (offset >= m_size) return 0;
@@ -35,7 +35,7 @@ public:
         return n;
     }
 
-private:
+  private:
     const std::uint8_t* m_data;
     std::size_t m_size;
 };

@@ -15,7 +15,7 @@
 namespace {
 
 class CheckingOutput final : public tamborix::AudioOutput {
-public:
+  public:
     void play(const tamborix::ToneSegment& s) override {
         if (s.end <= s.start || s.start < m_last_end) std::abort();
         m_last_end = s.end;
@@ -24,7 +24,7 @@ public:
         if (at < m_last_end) m_last_end = at;
     }
 
-private:
+  private:
     tamborix::ClockTime m_last_end{0};
 };
 

@@ -8,7 +8,9 @@
 namespace tamborix {
 namespace {
 
-BasicString bytes(std::string_view text) { return BasicString(text); }
+BasicString bytes(std::string_view text) {
+    return BasicString(text);
+}
 
 struct CompareCase {
     std::string left;
@@ -19,17 +21,12 @@ struct CompareCase {
 TEST(CompareStrings, OrdersByUnsignedBytesWithPrefixLesser) {
     using R = StringCompareResult;
     const CompareCase cases[] = {
-        {"9", "12", R::Greater},
-        {"1", "12", R::Less},
-        {"", "12", R::Less},
-        {"12", "12", R::Equal},
-        {"12/", "12", R::Greater},
-        {"12 ", "12", R::Greater},
-        {"S", "s", R::Less},
-        {std::string(1, '\0'), "", R::Greater},
+        {"9", "12", R::Greater},   {"1", "12", R::Less},
+        {"", "12", R::Less},       {"12", "12", R::Equal},
+        {"12/", "12", R::Greater}, {"12 ", "12", R::Greater},
+        {"S", "s", R::Less},       {std::string(1, '\0'), "", R::Greater},
         {"\xC9", "z", R::Greater},  // codes of 128 and more are above ASCII
-        {"", "", R::Equal},
-        {"ab", "abc", R::Less},
+        {"", "", R::Equal},        {"ab", "abc", R::Less},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(compare_strings(bytes(c.left), bytes(c.right)), c.expected)

@@ -21,7 +21,8 @@ TEST(RunTimeError, LocationIsFixedPositiveAndDiffersBetweenPlaces) {
     std::set<int> seen;
     for (int i = 0; i < 2; ++i) {
         const int first = location_of_raise(53);
-        const int second = location_of_raise(53); const int third = location_of_raise(53);
+        const int second = location_of_raise(53);
+        const int third = location_of_raise(53);
         EXPECT_GE(first, 1);
         seen.insert({first, second, third});
     }

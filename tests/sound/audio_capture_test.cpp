@@ -29,17 +29,18 @@ fs::path g_dir;
 
 // ALSA reads its configuration once, at the first call: set it up before any.
 class CaptureDevice : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "tamborix-capture-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         g_dir = pattern;
-        std::ofstream(g_dir / "capture.conf") << "pcm.!default {\n"
-                                                 "    type file\n"
-                                                 "    slave.pcm { type null }\n"
-                                                 "    file { @func getenv vars [ TAMBORIX_CAPTURE ] default \"none.wav\" }\n"
-                                                 "    format \"wav\"\n"
-                                                 "}\n";
+        std::ofstream(g_dir / "capture.conf")
+            << "pcm.!default {\n"
+               "    type file\n"
+               "    slave.pcm { type null }\n"
+               "    file { @func getenv vars [ TAMBORIX_CAPTURE ] default \"none.wav\" }\n"
+               "    format \"wav\"\n"
+               "}\n";
         setenv("ALSA_CONFIG_PATH", (g_dir / "capture.conf").c_str(), 1);
     }
     void TearDown() override { fs::remove_all(g_dir); }
@@ -67,11 +68,14 @@ void expect_parts(const std::vector<CapturedPart>& parts, const std::vector<Expe
     const std::int64_t origin = parts.front().start;
     std::int64_t unit = 0;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        SCOPED_TRACE(::testing::Message() << "part " << i << " (divisor " << expected[i].divisor << ")");
+        SCOPED_TRACE(::testing::Message()
+                     << "part " << i << " (divisor " << expected[i].divisor << ")");
         const bool tone = expected[i].divisor != silence_divisor;
         EXPECT_EQ(parts[i].tone, tone);
-        EXPECT_NEAR(static_cast<double>(parts[i].start - origin), unit * samples_per_unit, samples_per_unit);
-        EXPECT_NEAR(static_cast<double>(parts[i].length), expected[i].units * samples_per_unit, samples_per_unit);
+        EXPECT_NEAR(static_cast<double>(parts[i].start - origin), unit * samples_per_unit,
+                    samples_per_unit);
+        EXPECT_NEAR(static_cast<double>(parts[i].length), expected[i].units * samples_per_unit,
+                    samples_per_unit);
         if (tone) {
             const double hz = 1193182.0 / expected[i].divisor;
             EXPECT_NEAR(parts[i].frequency, hz, hz * 0.005);
@@ -80,7 +84,8 @@ void expect_parts(const std::vector<CapturedPart>& parts, const std::vector<Expe
     }
     // The end of the last part: no drift over the whole run.
     const auto& last = parts.back();
-    EXPECT_NEAR(static_cast<double>(last.start + last.length - origin), unit * samples_per_unit, samples_per_unit);
+    EXPECT_NEAR(static_cast<double>(last.start + last.length - origin), unit * samples_per_unit,
+                samples_per_unit);
 }
 
 TEST(AudioCapture, StartScreenSoundsComeOutAsTonesAndRestsOnTheGrid) {
@@ -110,11 +115,25 @@ TEST(AudioCapture, StartScreenSoundsComeOutAsTonesAndRestsOnTheGrid) {
     EXPECT_EQ(capture->rate, 44100);
     constexpr auto rest = silence_divisor;
     expect_parts(cut_into_parts(*capture), {
-        {596, 32},  {1193, 32},                  // the record tones, no gap
-        {638, 170}, {rest, 24}, {638, 170}, {rest, 24}, {677, 340}, {rest, 48},
-        {847, 340}, {rest, 48}, {753, 340}, {rest, 48}, {847, 679}, {rest, 97},
-        {477, 64},  {rest, 32}, {596, 32},  {1492, 144},
-    });
+                                               {596, 32},
+                                               {1193, 32},  // the record tones, no gap
+                                               {638, 170},
+                                               {rest, 24},
+                                               {638, 170},
+                                               {rest, 24},
+                                               {677, 340},
+                                               {rest, 48},
+                                               {847, 340},
+                                               {rest, 48},
+                                               {753, 340},
+                                               {rest, 48},
+                                               {847, 679},
+                                               {rest, 97},
+                                               {477, 64},
+                                               {rest, 32},
+                                               {596, 32},
+                                               {1492, 144},
+                                           });
 }
 
 TEST(AudioCapture, IdleTimeIsSilenceOfItsTrueLength) {
@@ -140,7 +159,9 @@ TEST(AudioCapture, IdleTimeIsSilenceOfItsTrueLength) {
     ASSERT_TRUE(capture.has_value());
     const auto parts = cut_into_parts(*capture);
     ASSERT_EQ(parts.size(), 3u);
-    const auto samples = [](ClockTime t) { return std::chrono::duration<double>(t).count() * 44100; };
+    const auto samples = [](ClockTime t) {
+        return std::chrono::duration<double>(t).count() * 44100;
+    };
     // Each tone starts within a unit of being queued, so the distance between
     // them is the real time between the calls.
     EXPECT_NEAR(static_cast<double>(parts[2].start - parts[0].start), samples(second - first),

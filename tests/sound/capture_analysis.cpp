@@ -30,7 +30,9 @@ struct Run {
 
 // A half-period that differs this much from the tone's usual one starts a
 // new tone (adjacent tones have no rest between them).
-bool differs(double length, double reference) { return std::abs(length - reference) > 0.25 * reference; }
+bool differs(double length, double reference) {
+    return std::abs(length - reference) > 0.25 * reference;
+}
 
 }  // namespace
 
@@ -46,13 +48,15 @@ std::optional<Capture> read_capture(const std::filesystem::path& file) {
         const std::uint32_t size = le32(bytes, at + 4);
         const std::size_t body = at + 8;
         if (id == "fmt " && body + 16 <= bytes.size()) {
-            format_ok = le16(bytes, body) == 1 && le16(bytes, body + 2) == 1 && le16(bytes, body + 14) == 16;
+            format_ok = le16(bytes, body) == 1 && le16(bytes, body + 2) == 1 &&
+                        le16(bytes, body + 14) == 16;
             capture.rate = le32(bytes, body + 4);
         } else if (id == "data") {
             // A data size of 0 means the header was never finished.
             const std::size_t available = bytes.size() - body;
             capture.header_complete = size == available;
-            const std::size_t count = (size == 0 ? available : std::min<std::size_t>(size, available)) / 2;
+            const std::size_t count =
+                (size == 0 ? available : std::min<std::size_t>(size, available)) / 2;
             capture.samples.resize(count);
             std::memcpy(capture.samples.data(), bytes.data() + body, count * 2);
             break;
@@ -86,7 +90,8 @@ std::vector<CapturedPart> cut_into_parts(const Capture& capture) {
         // Inner half-periods only: the outer ones may be cut by a boundary.
         double sum = 0;
         std::size_t n = 0;
-        for (std::size_t k = 1; k + 1 < halves.size(); ++k, ++n) sum += static_cast<double>(halves[k]);
+        for (std::size_t k = 1; k + 1 < halves.size(); ++k, ++n)
+            sum += static_cast<double>(halves[k]);
         if (n == 0) {
             for (const auto h : halves) sum += static_cast<double>(h);
             n = halves.size();

@@ -19,10 +19,10 @@ struct Capture {
 std::optional<Capture> read_capture(const std::filesystem::path& file);
 
 struct CapturedPart {
-    bool tone;           // false: a rest of zero samples
-    std::int64_t start;  // sample index
-    std::int64_t length; // samples
-    double frequency;    // Hz, tones only
+    bool tone;            // false: a rest of zero samples
+    std::int64_t start;   // sample index
+    std::int64_t length;  // samples
+    double frequency;     // Hz, tones only
 };
 
 // The tones and rests between the first and the last non-zero sample.

@@ -23,7 +23,7 @@ struct UnitSegment {
 };
 
 class RecordingOutput final : public AudioOutput {
-public:
+  public:
     void play(const ToneSegment& segment) override { m_segments.push_back(segment); }
 
     void cut(ClockTime at) override {
@@ -44,7 +44,7 @@ public:
         return out;
     }
 
-private:
+  private:
     std::vector<ToneSegment> m_segments;
 };
 

@@ -12,7 +12,8 @@ TEST(SoundGrid, UnitTimesComeFromTheUnitNumberWithoutDrift) {
     EXPECT_EQ(grid.time_of(32), ClockTime(1000 + 54925401));  // one clock tick
     // 1193182 units are exactly 2048 s, however far along the count is.
     EXPECT_EQ(grid.time_of(1193182), ClockTime(1000 + 2048'000'000'000));
-    EXPECT_EQ(grid.time_of(1193182LL * 5000 + 1) - grid.time_of(1193182LL * 5000), ClockTime(1716418));
+    EXPECT_EQ(grid.time_of(1193182LL * 5000 + 1) - grid.time_of(1193182LL * 5000),
+              ClockTime(1716418));
 }
 
 TEST(SoundGrid, FloorAndCeilFindTheBoundariesAroundATime) {

@@ -33,7 +33,7 @@ int error_of(const std::function<void()>& action) {
 }
 
 class SpeakerTest : public ::testing::Test {
-protected:
+  protected:
     ClockTime at(std::int64_t unit) const { return grid.time_of(unit); }
     Timeline timeline() const { return output.units(grid); }
     void move_to(ClockTime t) { clock.sleep_until(t); }
@@ -46,8 +46,8 @@ protected:
 
 // The six notes of the birthday tune at tempo 90, from unit `from` on.
 Timeline birthday_tune(std::int64_t from) {
-    const Timeline notes = {{0, 170, 638},     {194, 364, 638},   {388, 728, 677},
-                            {776, 1116, 847},  {1164, 1504, 753}, {1552, 2231, 847}};
+    const Timeline notes = {{0, 170, 638},    {194, 364, 638},   {388, 728, 677},
+                            {776, 1116, 847}, {1164, 1504, 753}, {1552, 2231, 847}};
     Timeline shifted;
     for (const auto& n : notes) shifted.push_back({n.start + from, n.end + from, n.divisor});
     return shifted;
@@ -71,13 +71,17 @@ struct ToneCase {
 
 TEST_F(SpeakerTest, FrequencyAndDurationBecomeDivisorAndUnits) {
     const ToneCase cases[] = {
-        {2000, 1, 596, 32},        {1000, 1, 1193, 32},  {2500, 2, 477, 64},
-        {37, 1, 32248, 32},        {32767, 1, silence_divisor, 32},
-        {32249, 1, silence_divisor, 32},                   {32248, 1, 37, 32},
-        {1000, 0.01, 1193, 1},     // 0.32 units round to 0, which becomes 1
-        {1000, 1.0 / 64, 1193, 1}, // 0.5 to even: 0, then 1
-        {1000, 3.0 / 64, 1193, 2}, // 1.5 to even: 2
-        {1000, 5.0 / 64, 1193, 2}, // 2.5 to even: 2
+        {2000, 1, 596, 32},
+        {1000, 1, 1193, 32},
+        {2500, 2, 477, 64},
+        {37, 1, 32248, 32},
+        {32767, 1, silence_divisor, 32},
+        {32249, 1, silence_divisor, 32},
+        {32248, 1, 37, 32},
+        {1000, 0.01, 1193, 1},      // 0.32 units round to 0, which becomes 1
+        {1000, 1.0 / 64, 1193, 1},  // 0.5 to even: 0, then 1
+        {1000, 3.0 / 64, 1193, 2},  // 1.5 to even: 2
+        {1000, 5.0 / 64, 1193, 2},  // 2.5 to even: 2
         {1000, 0.6 / 32, 1193, 1},
         {1000, 67108864, 1193, std::int64_t{1} << 31},
     };
@@ -93,8 +97,15 @@ TEST_F(SpeakerTest, FrequencyAndDurationBecomeDivisorAndUnits) {
 
 TEST_F(SpeakerTest, BadToneArgumentsFailWithFiveAndQueueNothing) {
     const std::pair<long, double> cases[] = {
-        {36, 1}, {0, 1}, {-1, 1}, {32768, 1}, {1000, -1}, {1000, -0.001}, {1000, 67108864.01},
-        {1000, std::numeric_limits<double>::quiet_NaN()}, {1000, std::numeric_limits<double>::infinity()},
+        {36, 1},
+        {0, 1},
+        {-1, 1},
+        {32768, 1},
+        {1000, -1},
+        {1000, -0.001},
+        {1000, 67108864.01},
+        {1000, std::numeric_limits<double>::quiet_NaN()},
+        {1000, std::numeric_limits<double>::infinity()},
     };
     for (const auto& [frequency, ticks] : cases) {
         SCOPED_TRACE(::testing::Message() << frequency << " Hz, " << ticks << " ticks");
@@ -122,7 +133,7 @@ TEST_F(SpeakerTest, ErrorCarriesTheCallersLocation) {
 
 TEST_F(SpeakerTest, ZeroDurationSilencesAndHoldsWaitingTonesForTheNextOne) {
     EXPECT_EQ(error_of([&] { speaker.sound_tone(0, 0); }), 0);  // idle: nothing to do
-    for (int i = 0; i < 3; ++i) speaker.sound_tone(2500, 2);   // 0..64, 64..128, 128..192
+    for (int i = 0; i < 3; ++i) speaker.sound_tone(2500, 2);    // 0..64, 64..128, 128..192
     move_to(at(80) + ClockTime(300));
     speaker.sound_tone(0, 0);  // frequency is not looked at
     EXPECT_EQ(timeline(), (Timeline{{0, 64, 477}, {64, -1, 477}}));
@@ -254,9 +265,10 @@ TEST_F(SpeakerTest, SettingsLastFromOneTextToTheNextUntilReset) {
 }
 
 TEST_F(SpeakerTest, BadTuneCommandFailsAfterTheNotesBeforeItWereQueued) {
-    const char* bad[] = {"T31", "T256", "L0",  "L65", "O7", "N85", "E#", "F-", "B+", "C-", "M",
-                         "MX",  "H",    "1",   "X",   "=",  "M F", "T",  "L",  "O",  "N",  "c0",
-                         "c65", "p0",   "p65", "#",   ".",  "+",   "-",  "Q",  "z",  "T=", "\x80", "\x01"};
+    const char* bad[] = {"T31", "T256", "L0", "L65", "O7",  "N85",  "E#",  "F-",  "B+",
+                         "C-",  "M",    "MX", "H",   "1",   "X",    "=",   "M F", "T",
+                         "L",   "O",    "N",  "c0",  "c65", "p0",   "p65", "#",   ".",
+                         "+",   "-",    "Q",  "z",   "T=",  "\x80", "\x01"};
     for (const char* text : bad) {
         SCOPED_TRACE(text);
         RecordingOutput out;

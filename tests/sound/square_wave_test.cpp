@@ -21,7 +21,8 @@ std::vector<std::int16_t> render(SquareWave& wave, std::size_t count) {
 }
 
 // Lengths of the runs of equal sample values in [from, to).
-std::vector<std::size_t> runs(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to) {
+std::vector<std::size_t> runs(const std::vector<std::int16_t>& s, std::size_t from,
+                              std::size_t to) {
     std::vector<std::size_t> out;
     for (std::size_t i = from; i < to;) {
         std::size_t j = i;
@@ -50,7 +51,8 @@ TEST(SquareWave, TonesAndRestsLastTheirSamples) {
     const auto low = runs(s, 0, 441);
     const auto high = runs(s, 882, 1323);
     for (std::size_t i = 0; i + 1 < low.size(); ++i) EXPECT_TRUE(low[i] == 22 || low[i] == 23) << i;
-    for (std::size_t i = 0; i + 1 < high.size(); ++i) EXPECT_TRUE(high[i] == 11 || high[i] == 12) << i;
+    for (std::size_t i = 0; i + 1 < high.size(); ++i)
+        EXPECT_TRUE(high[i] == 11 || high[i] == 12) << i;
     const auto mean_but_last = [](const std::vector<std::size_t>& r) {
         double sum = 0;
         for (std::size_t i = 0; i + 1 < r.size(); ++i) sum += static_cast<double>(r[i]);

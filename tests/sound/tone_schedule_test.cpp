@@ -16,12 +16,17 @@ TEST(ToneSchedule, ForegroundReturnInEachPartOfTheLastTone) {
     ToneSchedule schedule;
     schedule.append({1000, 100, 50}, 0, 10);
     const ReturnCase cases[] = {
-        {0, 100},         {9, 100},           // not taken yet: waits into its last 10 units
-        {10, 100},        {99, 100},
-        {100, std::nullopt}, {109, std::nullopt},  // last 10 sounding units
-        {110, 150},       {149, 150},         // silent time begun: its last 10 units
-        {150, std::nullopt}, {159, std::nullopt},
-        {160, std::nullopt},                  // ended
+        {0, 100},
+        {9, 100},  // not taken yet: waits into its last 10 units
+        {10, 100},
+        {99, 100},
+        {100, std::nullopt},
+        {109, std::nullopt},  // last 10 sounding units
+        {110, 150},
+        {149, 150},  // silent time begun: its last 10 units
+        {150, std::nullopt},
+        {159, std::nullopt},
+        {160, std::nullopt},  // ended
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.now);

@@ -18,11 +18,11 @@ void PrintTo(const QueuedTone& t, std::ostream* out) {
 
 namespace {
 
-
 std::vector<QueuedTone> tones_of(std::string_view text, TuneSettings& settings) {
     std::vector<QueuedTone> tones;
-    read_tune(text, settings, [&tones](const QueuedTone& t) { tones.push_back(t); },
-              std::source_location::current());
+    read_tune(
+        text, settings, [&tones](const QueuedTone& t) { tones.push_back(t); },
+        std::source_location::current());
     return tones;
 }
 
@@ -52,10 +52,10 @@ TEST(TuneLanguage, NotesRestsAndSettings) {
     const TuneCase cases[] = {
         {"c", {{1129, 255, 36}}},
         {"C", {{1129, 255, 36}}},
-        {"c.", {{1129, 382, 54}}},    // 291 + 145 = 436
-        {"c..", {{1129, 445, 63}}},   // 291 + 145 + 72 = 508
-        {"c . .", {{1129, 445, 63}}}, // blanks before dots are skipped
-        {"c8.", {{1129, 190, 27}}},   // 145 + 72 = 217
+        {"c.", {{1129, 382, 54}}},     // 291 + 145 = 436
+        {"c..", {{1129, 445, 63}}},    // 291 + 145 + 72 = 508
+        {"c . .", {{1129, 445, 63}}},  // blanks before dots are skipped
+        {"c8.", {{1129, 190, 27}}},    // 145 + 72 = 217
         {"c#", {{1063, 255, 36}}},
         {"c+", {{1063, 255, 36}}},
         {"d-", {{1063, 255, 36}}},
@@ -112,17 +112,18 @@ TEST(TuneLanguage, ModesAndArticulationsInEitherCase) {
 }
 
 TEST(TuneLanguage, BadCommandsFailWithFiveAfterEarlierNotes) {
-    const char* bad[] = {"T31", "T256", "L0", "L65", "O7", "N85", "E#", "F-",  "B+", "C-", "M",
-                         "MX",  "M F",  "H",  "1",   "X",  "=",   "c65", "l=", "T=", "<x", "K",
+    const char* bad[] = {"T31", "T256", "L0", "L65", "O7", "N85", "E#",   "F-",   "B+", "C-", "M",
+                         "MX",  "M F",  "H",  "1",   "X",  "=",   "c65",  "l=",   "T=", "<x", "K",
                          "R",   "S",    "U",  "W",   "Y",  "Z",   "\x7f", "\xff", "e+"};
     for (const char* text : bad) {
         SCOPED_TRACE(text);
         std::vector<QueuedTone> tones;
         TuneSettings settings;
         try {
-            read_tune(std::string("d;") + text, settings,
-                      [&tones](const QueuedTone& t) { tones.push_back(t); },
-                      std::source_location::current());
+            read_tune(
+                std::string("d;") + text, settings,
+                [&tones](const QueuedTone& t) { tones.push_back(t); },
+                std::source_location::current());
             ADD_FAILURE() << "no error";
         } catch (const RunTimeError& e) {
             EXPECT_EQ(e.number(), error::illegal_argument);

@@ -1,10 +1,10 @@
 // Failures of the medium: full, write-protected, immutable. A write that
 // fails part-way leaves no piece of its line behind. The mounts and file
 // flags need root; those tests skip themselves without it.
-#include <gtest/gtest.h>
 #include <fcntl.h>
-#include <sched.h>
+#include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -25,9 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 OccasionRecord long_record(int i) {
-    return record(std::string(200, static_cast<char>('A' + i % 26)), "03/14", "NUMBER " + std::to_string(i));
+    return record(std::string(200, static_cast<char>('A' + i % 26)), "03/14",
+                  "NUMBER " + std::to_string(i));
 }
 
 // Writes records under the number until one fails; the error and how many
@@ -48,7 +48,7 @@ std::string long_lines(int count) {
 // Files may not grow beyond a size, as under a quota; writing past it fails
 // with EFBIG instead of ending the process.
 class FileSizeLimit {
-public:
+  public:
     explicit FileSizeLimit(rlim_t bytes) {
         ::getrlimit(RLIMIT_FSIZE, &m_previous);
         m_previous_handler = ::signal(SIGXFSZ, SIG_IGN);
@@ -61,7 +61,7 @@ public:
     }
     bool ok() const { return m_ok; }
 
-private:
+  private:
     rlimit m_previous{};
     sighandler_t m_previous_handler;
     bool m_ok = false;
@@ -120,7 +120,8 @@ TEST_F(FaultTest, AppendingToAFullDevice) {
     fs::create_symlink("/dev/full", "TAMBORIX");
     FileTable files;
     files.open_file(1, occasion_file, FileMode::Append);
-    EXPECT_EQ(error_of([&] { files.write_record(1, record("ANN", "03/14", "NONE")); }), error::disk_full);
+    EXPECT_EQ(error_of([&] { files.write_record(1, record("ANN", "03/14", "NONE")); }),
+              error::disk_full);
     files.close_all_files();
 }
 
@@ -128,10 +129,11 @@ TEST_F(FaultTest, AppendingToAFullDevice) {
 // in; unmounted when the test ends. The process first takes a mount table of
 // its own where it can, so that a test killed half-way leaves no mount behind.
 class MountedHere {
-public:
+  public:
     MountedHere(const char* source, const char* type, unsigned long flags, const char* options) {
-        static const bool private_mounts = ::unshare(CLONE_NEWNS) == 0 &&
-                                           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        static const bool private_mounts =
+            ::unshare(CLONE_NEWNS) == 0 &&
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
         (void)private_mounts;
         fs::create_directory("mounted");
         m_ok = ::mount(source, "mounted", type, flags, options) == 0;
@@ -151,7 +153,7 @@ public:
         if (m_ok) ::umount2("mounted", MNT_DETACH);
     }
 
-private:
+  private:
     bool m_ok = false;
     fs::path m_outside;
 };
@@ -221,7 +223,8 @@ TEST_F(FaultTest, WriteProtectedMedium) {
     write_bytes("data/TAMBORIX", ann);
     write_bytes("data/OLD", ann);
     MountedHere disk("data", nullptr, MS_BIND, nullptr);
-    if (!disk.make_read_only() || !disk.enter()) GTEST_SKIP() << "cannot make a read-only bind mount";
+    if (!disk.make_read_only() || !disk.enter())
+        GTEST_SKIP() << "cannot make a read-only bind mount";
     FileTable files;
     const struct {
         const char* what;
@@ -250,13 +253,15 @@ TEST_F(FaultTest, WriteProtectedEmptyMediumCannotTakeANewFile) {
     MountedHere disk("tmpfs", "tmpfs", MS_RDONLY, "size=64k");
     if (!disk.enter()) GTEST_SKIP() << "cannot mount a read-only tmpfs";
     FileTable files;
-    EXPECT_EQ(error_of([&] { files.open_file(1, occasion_file, FileMode::Append); }), error::write_protected);
-    EXPECT_EQ(error_of([&] { files.open_file(1, occasion_file, FileMode::Input); }), error::file_not_found);
+    EXPECT_EQ(error_of([&] { files.open_file(1, occasion_file, FileMode::Append); }),
+              error::write_protected);
+    EXPECT_EQ(error_of([&] { files.open_file(1, occasion_file, FileMode::Input); }),
+              error::file_not_found);
 }
 
 // The immutable flag, cleared again when the test ends.
 class Immutable {
-public:
+  public:
     explicit Immutable(const char* path) : m_fd(::open(path, O_RDONLY | O_CLOEXEC)) {
         m_ok = m_fd >= 0 && set(true);
     }
@@ -266,7 +271,7 @@ public:
     }
     bool ok() const { return m_ok; }
 
-private:
+  private:
     bool set(bool on) {
         int flags = 0;
         if (::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) != 0) return false;

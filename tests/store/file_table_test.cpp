@@ -40,7 +40,7 @@ ReadOutcome read_file(FileTable& files, const BasicString& name = occasion_file)
 
 class FileTableTest : public InTemporaryDirectory,
                       public ::testing::WithParamInterface<std::size_t> {
-protected:
+  protected:
     FileTable files{GetParam()};
 };
 
@@ -74,7 +74,8 @@ TEST_P(FileTableTest, EmptyFileIsAtEndAtOnce) {
 TEST_P(FileTableTest, ReadsTheSameWithEitherBlockSize) {
     // Long enough for many blocks, with the end mark far from the start.
     std::string bytes;
-    for (int i = 0; i < 300; ++i) bytes += line_of("NAME " + std::to_string(i), "03/14", std::string(i % 40, 'x'));
+    for (int i = 0; i < 300; ++i)
+        bytes += line_of("NAME " + std::to_string(i), "03/14", std::string(i % 40, 'x'));
     bytes += "\x1a" + ann;
     write_bytes("TAMBORIX", bytes);
     EXPECT_EQ(read_file(files), read_all(bytes, FileTable::standard_block_size));
@@ -127,8 +128,8 @@ TEST_P(FileTableTest, AppendPoint) {
         {"end mark in the last 256 bytes", ann + "\x1a" + tail, ann},
         {"the first of two end marks", ann + "\x1a" + tail + "\x1a" + "K", ann},
         {"end mark at exactly 256 bytes before the end", ann + "\x1a" + std::string(255, 'J'), ann},
-        {"end mark 257 bytes before the end is not looked for", ann + "\x1a" + std::string(256, 'J'),
-         ann + "\x1a" + std::string(256, 'J')},
+        {"end mark 257 bytes before the end is not looked for",
+         ann + "\x1a" + std::string(256, 'J'), ann + "\x1a" + std::string(256, 'J')},
         {"end mark early in a long file", ann + "\x1a" + std::string(1000, 'J') + bob,
          ann + "\x1a" + std::string(1000, 'J') + bob},
     };
@@ -193,7 +194,8 @@ struct ErrorCase {
 TEST_P(FileTableTest, Errors) {
     const std::string long_name(128, 'N');
     const ErrorCase cases[] = {
-        {"empty name to open", [](FileTable& f) { f.open_file(1, "", FileMode::Append); }, error::bad_file_name},
+        {"empty name to open", [](FileTable& f) { f.open_file(1, "", FileMode::Append); },
+         error::bad_file_name},
         {"missing file for Input", [](FileTable& f) { f.open_file(1, "MISSING", FileMode::Input); },
          error::file_not_found},
         {"number already open",
@@ -238,7 +240,8 @@ TEST_P(FileTableTest, Errors) {
              f.write_record(2, record("A", "B", "C"));
          },
          error::bad_file_mode},
-        {"end test of a free number", [](FileTable& f) { f.at_end_of_file(1); }, error::bad_file_number},
+        {"end test of a free number", [](FileTable& f) { f.at_end_of_file(1); },
+         error::bad_file_number},
         {"reading a free number", [](FileTable& f) { f.read_record(2); }, error::bad_file_number},
         {"writing a free number", [](FileTable& f) { f.write_record(3, record("A", "B", "C")); },
          error::bad_file_number},
@@ -249,29 +252,38 @@ TEST_P(FileTableTest, Errors) {
              f.read_field(1);
          },
          error::bad_file_number},
-        {"deleting a missing file", [](FileTable& f) { f.delete_file("MISSING"); }, error::file_not_found},
-        {"deleting with an empty name", [](FileTable& f) { f.delete_file(""); }, error::illegal_argument},
-        {"deleting a directory", [](FileTable& f) { f.delete_file("FOLDER"); }, error::access_denied},
-        {"renaming a missing file", [](FileTable& f) { f.rename_file("MISSING", "NEW"); }, error::file_not_found},
-        {"renaming onto an existing file", [](FileTable& f) { f.rename_file("TEMP$$$", "TAMBORIX"); },
-         error::file_exists},
+        {"deleting a missing file", [](FileTable& f) { f.delete_file("MISSING"); },
+         error::file_not_found},
+        {"deleting with an empty name", [](FileTable& f) { f.delete_file(""); },
+         error::illegal_argument},
+        {"deleting a directory", [](FileTable& f) { f.delete_file("FOLDER"); },
+         error::access_denied},
+        {"renaming a missing file", [](FileTable& f) { f.rename_file("MISSING", "NEW"); },
+         error::file_not_found},
+        {"renaming onto an existing file",
+         [](FileTable& f) { f.rename_file("TEMP$$$", "TAMBORIX"); }, error::file_exists},
         {"renaming onto a directory", [](FileTable& f) { f.rename_file("TEMP$$$", "FOLDER"); },
          error::file_exists},
-        {"old name with ?", [](FileTable& f) { f.rename_file("TEMP$$?", "NEW"); }, error::bad_file_name},
-        {"new name with *", [](FileTable& f) { f.rename_file("TEMP$$$", "NEW*"); }, error::bad_file_name},
+        {"old name with ?", [](FileTable& f) { f.rename_file("TEMP$$?", "NEW"); },
+         error::bad_file_name},
+        {"new name with *", [](FileTable& f) { f.rename_file("TEMP$$$", "NEW*"); },
+         error::bad_file_name},
         {"old name longer than 127 bytes",
          [&](FileTable& f) { f.rename_file(BasicString(long_name), "NEW"); }, error::bad_file_name},
         {"new name longer than 127 bytes, old one missing",
-         [&](FileTable& f) { f.rename_file("MISSING", BasicString(long_name)); }, error::bad_file_name},
+         [&](FileTable& f) { f.rename_file("MISSING", BasicString(long_name)); },
+         error::bad_file_name},
         {"a directory for Input", [](FileTable& f) { f.open_file(1, "FOLDER", FileMode::Input); },
          error::access_denied},
         {"a directory for Append", [](FileTable& f) { f.open_file(1, "FOLDER", FileMode::Append); },
          error::access_denied},
         {"a directory for Output", [](FileTable& f) { f.open_file(1, "FOLDER", FileMode::Output); },
          error::access_denied},
-        {"Output in a missing folder", [](FileTable& f) { f.open_file(1, "NOWHERE/TEMP$$$", FileMode::Output); },
+        {"Output in a missing folder",
+         [](FileTable& f) { f.open_file(1, "NOWHERE/TEMP$$$", FileMode::Output); },
          error::path_not_found},
-        {"Append in a missing folder", [](FileTable& f) { f.open_file(1, "NOWHERE/TAMBORIX", FileMode::Append); },
+        {"Append in a missing folder",
+         [](FileTable& f) { f.open_file(1, "NOWHERE/TAMBORIX", FileMode::Append); },
          error::path_not_found},
     };
     for (const ErrorCase& c : cases) {
@@ -348,7 +360,8 @@ TEST_P(FileTableTest, ReplaceRenamesTheWrittenCopyOverTheTarget) {
     EXPECT_EQ(file_bytes("TAMBORIX"), ann);
     EXPECT_FALSE(fs::exists("TEMP$$$"));
 
-    EXPECT_EQ(error_of([&] { files.replace_file(temporary_file, occasion_file); }), error::file_not_found);
+    EXPECT_EQ(error_of([&] { files.replace_file(temporary_file, occasion_file); }),
+              error::file_not_found);
     EXPECT_EQ(file_bytes("TAMBORIX"), ann);
 }
 
@@ -380,7 +393,8 @@ TEST_P(FileTableTest, ErrorsCarryTheCallersPlace) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BlockSizes, FileTableTest, ::testing::Values(FileTable::standard_block_size, 65536),
+INSTANTIATE_TEST_SUITE_P(BlockSizes, FileTableTest,
+                         ::testing::Values(FileTable::standard_block_size, 65536),
                          [](const auto& info) { return "block" + std::to_string(info.param); });
 
 }  // namespace

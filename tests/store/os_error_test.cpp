@@ -42,7 +42,8 @@ TEST(OsError, EachFailureHasTheNumberOfItsMeaning) {
         {EBADF, Op::Read, error::system_failure},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(error_number_for(c.errno_value, c.operation), c.number) << "errno " << c.errno_value;
+        EXPECT_EQ(error_number_for(c.errno_value, c.operation), c.number)
+            << "errno " << c.errno_value;
 }
 
 }  // namespace

@@ -35,7 +35,9 @@ TEST(RecordLine, StorableField) {
         {"ANN", "ANN"},
         {"O\"BRIEN\"", "O'BRIEN'"},
         {"\"", "'"},
-        {"A\x1a" "B\x1a", "AB"},
+        {"A\x1a"
+         "B\x1a",
+         "AB"},
         {"\x1a", ""},
         {std::string(254, 'x'), std::string(254, 'x')},
         {std::string(255, 'x'), std::string(254, 'x')},
@@ -56,7 +58,9 @@ TEST(RecordLine, EveryRecordReadsBackAsStoredAndTheNextStaysInStep) {
         record("", "", ""),
         record("SMITH, JOHN", "03/14", "NONE"),
         record("SAY \"HI\"", "\"", "\"\"\""),
-        record("A\x1a" "B", "\x1a", "END\x1a"),
+        record("A\x1a"
+               "B",
+               "\x1a", "END\x1a"),
         record(std::string(255, 'N'), "03/14", std::string(255, 'O')),
         record(std::string(254, 'N'), std::string(300, 'D'), ""),
         record("  LEADING", "\t03/14 ", "TRAILING  "),

@@ -74,8 +74,7 @@ std::string describe(const ReadOutcome& outcome) {
     std::ostringstream out;
     for (const auto& fields : outcome.records) {
         out << '[';
-        for (std::size_t i = 0; i < fields.size(); ++i)
-            out << (i ? "|" : "") << visible(fields[i]);
+        for (std::size_t i = 0; i < fields.size(); ++i) out << (i ? "|" : "") << visible(fields[i]);
         out << "] ";
     }
     out << (outcome.incomplete ? "error 62" : "end");

@@ -7,8 +7,8 @@
 
 #include <filesystem>
 #include <functional>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,11 +19,11 @@
 namespace tamborix::test {
 
 class MemorySource final : public ByteSource {
-public:
+  public:
     explicit MemorySource(std::string_view bytes) : m_bytes(bytes.begin(), bytes.end()) {}
     std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t size) override;
 
-private:
+  private:
     std::vector<char> m_bytes;  // exactly the bytes, so a read past them is caught
 };
 
@@ -38,7 +38,9 @@ struct ReadOutcome {
 ReadOutcome read_all(RecordReader& reader);
 ReadOutcome read_all(std::string_view bytes, std::size_t block_size);
 std::string describe(const ReadOutcome& outcome);
-inline void PrintTo(const ReadOutcome& outcome, std::ostream* out) { *out << describe(outcome); }
+inline void PrintTo(const ReadOutcome& outcome, std::ostream* out) {
+    *out << describe(outcome);
+}
 
 // The run-time error number fn raises, or nothing when it returns.
 std::optional<int> error_of(const std::function<void()>& fn);
@@ -56,12 +58,12 @@ void write_bytes(const std::filesystem::path& path, std::string_view bytes);
 
 // Runs each test in a fresh directory of its own as the working directory.
 class InTemporaryDirectory : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
     const std::filesystem::path& directory() const { return m_directory; }
 
-private:
+  private:
     std::filesystem::path m_previous;
     std::filesystem::path m_directory;
 };

@@ -2,8 +2,8 @@
 // process: flock locks belong to open file descriptions, so the tables
 // conflict as two processes would. A lock wrongly held between operations
 // would hang these tests in the other table's call.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -21,7 +21,6 @@ namespace tamborix::test {
 namespace {
 
 namespace fs = std::filesystem;
-
 
 OccasionRecord numbered(int i) {
     return record("NAME " + std::to_string(i), "03/1" + std::to_string(i % 10), "OCCASION");
@@ -44,7 +43,8 @@ bool free_to_lock(const char* path) {
 
 std::set<std::string> directory_entries() {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(".")) names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator("."))
+        names.insert(entry.path().filename().string());
     return names;
 }
 
@@ -57,7 +57,7 @@ void add(FileTable& files, const OccasionRecord& r) {
 // A deletion as the program does it, in steps, so that the other table can
 // act between them.
 class Deletion {
-public:
+  public:
     Deletion(FileTable& files, std::set<std::string> names_to_remove)
         : m_files(files), m_names(std::move(names_to_remove)) {}
 
@@ -93,14 +93,14 @@ public:
         replace();
     }
 
-private:
+  private:
     FileTable& m_files;
     std::set<std::string> m_names;
     std::vector<OccasionRecord> m_removed;
 };
 
 class TwoCopiesTest : public InTemporaryDirectory {
-protected:
+  protected:
     FileTable a;
     FileTable b;
 };
@@ -158,7 +158,8 @@ TEST_F(TwoCopiesTest, AnAddDuringADeletionIsKept) {
 
 TEST_F(TwoCopiesTest, TwoDeletionsAtOnceRemoveBoth) {
     for (const bool a_replaces_first : {true, false}) {
-        SCOPED_TRACE(a_replaces_first ? "first opened replaces first" : "second opened replaces first");
+        SCOPED_TRACE(a_replaces_first ? "first opened replaces first"
+                                      : "second opened replaces first");
         write_bytes("TAMBORIX", lines_of({1, 2, 3, 4, 5}));
         Deletion in_a(a, {"NAME 2"});
         Deletion in_b(b, {"NAME 4"});
@@ -166,7 +167,8 @@ TEST_F(TwoCopiesTest, TwoDeletionsAtOnceRemoveBoth) {
         in_b.open();
         // The second deletion writes a copy of its own.
         const std::string private_copy = "TEMP$$$." + std::to_string(::getpid());
-        EXPECT_EQ(directory_entries(), (std::set<std::string>{"TAMBORIX", "TEMP$$$", private_copy}));
+        EXPECT_EQ(directory_entries(),
+                  (std::set<std::string>{"TAMBORIX", "TEMP$$$", private_copy}));
         for (bool more = true; more;) {
             const bool more_in_a = in_a.copy_one();
             const bool more_in_b = in_b.copy_one();
