@@ -4,10 +4,13 @@
 #include <signal.h>
 
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "app/command_answers.h"
+#include "app/command_line.h"
 #include "app/program.h"
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
@@ -17,17 +20,6 @@
 
 namespace tamborix {
 namespace {
-
-constexpr const char* help_text =
-    "Usage: tamborix\n"
-    "A reminder of birthdays and other yearly occasions at the console.\n"
-    "\n"
-    "Shows this month's occasions from the file TAMBORIX in the current directory,\n"
-    "then a menu: Esc ends, S lists another month, U adds or deletes occasions.\n"
-    "Ctrl+\\ ends the program at once. Left alone it counts to 200 and ends.\n"
-    "\n"
-    "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n";
 
 Console* g_console = nullptr;
 
@@ -42,8 +34,9 @@ void report_error(Console& console, const RunTimeError& error) {
     console.write_chars(error_report_line(error.number(), error.location()));
 }
 
-int run_program(Console& console) {
-    auto audio = open_alsa_output();
+int run_program(Console& console, bool mute) {
+    // Without a device the speaker keeps its clock: muted, the timing stays.
+    std::unique_ptr<AudioOutput> audio = mute ? nullptr : open_alsa_output();
     MonotonicClock clock;
     Speaker speaker(clock, audio.get());
     FileTable files(FileTable::large_block_size);
@@ -74,20 +67,10 @@ int run_program(Console& console) {
 
 int main(int argc, char** argv) {
     using namespace tamborix;
-    if (argc > 1) {
-        if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-            std::fputs(help_text, stdout);
-            return 0;
-        }
-        if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-            std::puts("tamborix " TAMBORIX_VERSION);
-            return 0;
-        }
-        std::fprintf(stderr,
-                     "tamborix: unexpected argument '%s' (usage: tamborix [--help | --version])\n",
-                     argv[1]);
-        return 2;
-    }
+    const CommandLine command_line =
+        parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+    if (command_line.command != Command::Run || !command_line.error.empty())
+        return answer_without_terminal(command_line);
 
     // A full disk or a file-size limit must surface as a write error, and a
     // vanished terminal as an error on the terminal, not as a killing signal.
@@ -106,7 +89,7 @@ int main(int argc, char** argv) {
     std::set_terminate(restore_terminal_then_abort);
     int status = 1;
     try {
-        status = run_program(*console);
+        status = run_program(*console, command_line.mute);
     } catch (const std::exception& e) {
         console->restore();
         std::fprintf(stderr, "tamborix: internal failure: %s\n", e.what());

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <stdexcept>
@@ -27,6 +28,17 @@ Dates dates_of_today() {
     // Never today's day, never today's month.
     return Dates{two_digits(month), two_digits(day), two_digits(day % 28 + 1),
                  two_digits(month % 12 + 1)};
+}
+
+std::vector<std::pair<std::string, std::string>> pinned_date(const std::string& day) {
+    // The sanitizers' run-time must otherwise come first among the preloads.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    std::string asan = sanitizer ? std::string(sanitizer) + ":" : std::string();
+    return {{"LD_PRELOAD", TAMBORIX_FAKETIME_LIBRARY},
+            {"FAKETIME", "@" + day + " 12:00:00"},
+            {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
+            {"TZ", "UTC"},
+            {"ASAN_OPTIONS", asan + "verify_asan_link_order=0"}};
 }
 
 std::string record_line(std::string_view name, std::string_view date, std::string_view occasion) {
@@ -87,8 +99,18 @@ unsigned long AppTest::inode_of(const std::string& name) const {
 }
 
 TerminalSession& AppTest::start() {
-    m_session = std::make_unique<TerminalSession>(
-        e2e::LaunchOptions({TAMBORIX_PROGRAM}).in_directory(m_directory.path()));
+    return start({}, {});
+}
+
+TerminalSession& AppTest::start(
+    const std::vector<std::string>& arguments,
+    const std::vector<std::pair<std::string, std::string>>& environment) {
+    std::vector<std::string> command{TAMBORIX_PROGRAM};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    e2e::LaunchOptions options(command);
+    options.in_directory(m_directory.path());
+    for (const auto& [name, value] : environment) options.with_environment(name, value);
+    m_session = std::make_unique<TerminalSession>(options);
     return *m_session;
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "e2e/terminal_harness.h"
@@ -43,6 +44,11 @@ struct Dates {
 };
 Dates dates_of_today();
 
+// The environment that makes the program's calendar show a chosen day
+// ("2027-02-28"), at noon, through libfaketime; its monotonic clock, which
+// paces the sound, stays real.
+std::vector<std::pair<std::string, std::string>> pinned_date(const std::string& day);
+
 // One line of the occasion file as the program writes it.
 std::string record_line(std::string_view name, std::string_view date, std::string_view occasion);
 
@@ -67,6 +73,9 @@ class AppTest : public ::testing::Test {
     unsigned long inode_of(const std::string& name) const;
 
     TerminalSession& start();
+    // The program with these arguments and added environment.
+    TerminalSession& start(const std::vector<std::string>& arguments,
+                           const std::vector<std::pair<std::string, std::string>>& environment);
     TerminalSession& session() { return *m_session; }
 
     // Cells of a row as code page 437 bytes, from the column on.

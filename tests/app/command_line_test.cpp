@@ -1,5 +1,7 @@
-// The program's arguments: answered on standard output without touching the
-// terminal, or refused with a one-line usage error.
+// The program's arguments as a script meets them: answers on standard
+// output with no terminal (standard input is not one), refusals and write
+// failures in one line on standard error with a status that says so, and
+// the month's list read back byte by byte.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -7,54 +9,212 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "app/app_test_support.h"
+
+namespace tamborix::app_test {
 namespace {
 
 struct Outcome {
     int status = -1;
-    std::string output;
+    std::string output;  // standard output
+    std::string errors;  // standard error
 };
 
-// Standard input is not a terminal here: an answer that needed one would fail.
-Outcome run_program(const std::string& arguments) {
-    const std::string command =
-        std::string("'") + TAMBORIX_PROGRAM + "' " + arguments + " </dev/null 2>&1";
-    Outcome outcome;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return outcome;
-    std::array<char, 256> buffer{};
-    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        outcome.output.append(buffer.data(), n);
-    const int raw = ::pclose(pipe);
-    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return outcome;
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+class Commands : public ::testing::Test {
+  protected:
+    // Runs the program in the test's directory; `redirect` is added to the
+    // command line as a shell would take it (">/dev/full").
+    Outcome run(const std::string& arguments, const Environment& environment = {},
+                const std::string& redirect = "") const {
+        std::string command = "cd '" + m_directory.path() + "' && exec env";
+        for (const auto& [name, value] : environment) command += " '" + name + "=" + value + "'";
+        command += std::string(" '") + TAMBORIX_PROGRAM + "' " + arguments + " </dev/null 2>'" +
+                   m_directory.file("errors") + "' " + redirect;
+        Outcome outcome;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe) return outcome;
+        std::array<char, 4096> buffer{};
+        while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+            outcome.output.append(buffer.data(), n);
+        const int raw = ::pclose(pipe);
+        outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        outcome.errors = e2e::read_file(m_directory.file("errors"));
+        return outcome;
+    }
+    void write_occasions(const std::string& bytes) const {
+        FILE* file = std::fopen(m_directory.file(occasion_file).c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+        ASSERT_EQ(std::fclose(file), 0);
+    }
+    bool file_exists(const std::string& name) const {
+        FILE* file = std::fopen(m_directory.file(name).c_str(), "rb");
+        if (file) std::fclose(file);
+        return file != nullptr;
+    }
+
+    e2e::TemporaryDirectory m_directory;
+};
+
+bool one_line(const std::string& text) {
+    return !text.empty() && text.find('\n') == text.size() - 1;
 }
 
-TEST(CommandLine, HelpAndVersionAnswerWithoutATerminal) {
-    const Outcome help = run_program("--help");
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.output.find("Usage: tamborix"), std::string::npos) << help.output;
-    EXPECT_EQ(help.output.find('\x1b'), std::string::npos);
-
-    const Outcome version = run_program("--version");
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.output.rfind("tamborix ", 0), 0u) << version.output;
+TEST_F(Commands, HelpAndVersionAnswerWithoutATerminal) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"--help", "Usage: tamborix"},        {"-h", "Usage: tamborix"},
+        {"--version", "tamborix 1."},         {"-V", "tamborix 1."},
+        {"--help --version", "Usage: "},      {"--version --help", "tamborix 1."},
+        {"--help --no-such-option", "Usage"}, {"--mute -V", "tamborix 1."},
+    };
+    for (const auto& [arguments, begins] : cases) {
+        const Outcome outcome = run(arguments);
+        EXPECT_EQ(outcome.status, 0) << arguments;
+        EXPECT_EQ(outcome.output.rfind(begins, 0), 0u) << arguments << ": " << outcome.output;
+        EXPECT_EQ(outcome.output.find('\x1b'), std::string::npos) << arguments;
+        EXPECT_EQ(outcome.errors, "") << arguments;
+    }
+    EXPECT_TRUE(one_line(run("--version").output));
+    // The usage names every option.
+    const std::string usage = run("--help").output;
+    for (const char* option : {"--mute", "--list", "-h", "--help", "-V", "--version"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 
-TEST(CommandLine, AnyOtherArgumentIsAUsageErrorWithStatus2) {
-    for (const char* arguments : {"-x", "TAMBORIX", "--help --version"}) {
-        const Outcome outcome = run_program(arguments);
-        EXPECT_EQ(outcome.status, 2) << arguments;
-        EXPECT_NE(outcome.output.find("usage"), std::string::npos) << arguments;
-        EXPECT_EQ(outcome.output.find('\n'), outcome.output.size() - 1) << "one line";
+TEST_F(Commands, AnAnswerThatCannotBeWrittenIsAFailureSaidOnStandardError) {
+    write_occasions(record_line("ANN", "01/05", "BIRTHDAY") +
+                    record_line("BOB", "02/05", "BIRTHDAY"));
+    for (const char* arguments : {"--help", "-V", "--list 1"}) {
+        const Outcome outcome = run(arguments, {}, ">/dev/full");
+        EXPECT_EQ(outcome.status, 1) << arguments;
+        EXPECT_TRUE(one_line(outcome.errors)) << arguments << ": " << outcome.errors;
+        EXPECT_NE(outcome.errors.find("No space left on device"), std::string::npos)
+            << outcome.errors;
     }
 }
 
-TEST(CommandLine, WithoutATerminalItSaysSoAndFails) {
-    const Outcome outcome = run_program("");
-    EXPECT_NE(outcome.status, 0);
-    EXPECT_FALSE(outcome.output.empty());
-    EXPECT_EQ(outcome.output.find('\x1b'), std::string::npos) << "nothing drawn";
+TEST_F(Commands, WrongArgumentsAreRefusedInOneLineWithStatus2) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"-x", "'-x'"},          {"TAMBORIX", "'TAMBORIX'"},
+        {"--list 13", "'13'"},   {"--list 0", "'0'"},
+        {"--list=DEC", "'DEC'"}, {"--list 1 2", "'2'"},
+        {"--mute=1", "--mute"},  {"--no-such-option --help", "'--no-such-option'"},
+    };
+    for (const auto& [arguments, names] : cases) {
+        const Outcome outcome = run(arguments);
+        EXPECT_EQ(outcome.status, 2) << arguments;
+        EXPECT_EQ(outcome.output, "") << arguments;
+        EXPECT_TRUE(one_line(outcome.errors)) << arguments << ": " << outcome.errors;
+        EXPECT_NE(outcome.errors.find(names), std::string::npos) << outcome.errors;
+    }
+}
+
+TEST_F(Commands, WithoutATerminalTheScreensSaySoAndFail) {
+    for (const char* arguments : {"", "--mute"}) {
+        const Outcome outcome = run(arguments);
+        EXPECT_EQ(outcome.status, 1) << arguments;
+        EXPECT_EQ(outcome.output, "") << arguments;
+        EXPECT_TRUE(one_line(outcome.errors)) << arguments << ": " << outcome.errors;
+    }
+}
+
+TEST_F(Commands, ListingWithoutAFileListsNothingAndMakesNone) {
+    const Outcome outcome = run("--list", pinned_date("2027-02-28"));
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_EQ(outcome.errors, "");
+    EXPECT_FALSE(file_exists(occasion_file));
+}
+
+struct ListCase {
+    const char* label;
+    const char* day;        // the calendar's
+    const char* arguments;  // after --list
+    std::string expected;
+};
+
+void PrintTo(const ListCase& param, std::ostream* out) {
+    *out << param.label;
+}
+
+class ListedMonth : public Commands, public ::testing::WithParamInterface<ListCase> {};
+
+// The month's records in the file's order; today's marked, and on 28
+// February of a common year the 29th's too.
+TEST_P(ListedMonth, TheMonthsRecordsInFileOrderWithTodaysMarked) {
+    const std::string file = record_line("ANN SMITH", "02/28", "BIRTHDAY") +
+                             record_line("MARCH", "03/01", "SPRING") +
+                             record_line("LEAP DAY", "02/29", "BIRTHDAY") +
+                             record_line("SHORT", "2/28", "NEVER LISTED") +
+                             record_line("BOB", "02/03", "WEDDING ANNIVERSARY");
+    write_occasions(file);
+    const Outcome outcome =
+        run(std::string("--list ") + GetParam().arguments, pinned_date(GetParam().day));
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.errors, "");
+    EXPECT_EQ(outcome.output, GetParam().expected);
+    EXPECT_EQ(e2e::read_file(m_directory.file(occasion_file)), file) << "only read";
+}
+
+const std::string ann = "02/28  ANN SMITH                         BIRTHDAY\n";
+const std::string leap = "02/29  LEAP DAY                          BIRTHDAY\n";
+const std::string bob = "02/03  BOB                               WEDDING ANNIVERSARY\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Days, ListedMonth,
+    ::testing::Values(
+        ListCase{"CommonYear28th", "2027-02-28", "", "* " + ann + "* " + leap + "  " + bob},
+        ListCase{"LeapYear28th", "2028-02-28", "", "* " + ann + "  " + leap + "  " + bob},
+        ListCase{"LeapYear29th", "2028-02-29", "2", "  " + ann + "* " + leap + "  " + bob},
+        ListCase{"CommonYear3rd", "2027-02-03", "02", "  " + ann + "  " + leap + "* " + bob},
+        ListCase{"AnotherMonthHasNoMark", "2027-03-01", "2", "  " + ann + "  " + leap + "  " + bob},
+        ListCase{"March", "2027-03-01", "", "* 03/01  MARCH                             SPRING\n"},
+        ListCase{"EmptyMonth", "2027-02-28", "12", ""}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+struct EncodingCase {
+    const char* locale;
+    std::string expected;
+};
+
+// A name holding ESC, BEL and the 8-bit CSI 0x9B comes out as their code
+// page 437 characters in UTF-8, or as '?' in ASCII: never as the bytes.
+TEST_F(Commands, StoredControlBytesNeverReachTheOutput) {
+    write_occasions(
+        record_line("A\x1b[2JB\x07"
+                    "C\x9b"
+                    "1mD",
+                    "12/25", "X\x0d\x0aY"));
+    const EncodingCase cases[] = {
+        // Twelve stored bytes in the name: twenty blanks fill it to 32.
+        {"C.UTF-8",
+         "  12/25  A\u2190[2JB\u2022C\u00A21mD" + std::string(22, ' ') + "X\u266A\u25D9Y\n"},
+        {"C", "  12/25  A?[2JB?C?1mD" + std::string(22, ' ') + "X??Y\n"},
+    };
+    for (const auto& c : cases) {
+        Environment environment = pinned_date("2027-12-01");
+        environment.emplace_back("LC_ALL", c.locale);
+        const Outcome outcome = run("--list 12", environment);
+        EXPECT_EQ(outcome.status, 0) << c.locale;
+        EXPECT_EQ(outcome.output, c.expected) << c.locale;
+    }
+}
+
+TEST_F(Commands, ADamagedFileIsOneLineOnStandardErrorAndStatus1) {
+    write_occasions(record_line("ANN", "02/28", "BIRTHDAY") + "\"BOB\",\"02/05\"\r\n");
+    const Outcome outcome = run("--list", pinned_date("2027-02-28"));
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.output, "") << "nothing half-listed";
+    EXPECT_TRUE(one_line(outcome.errors)) << outcome.errors;
+    EXPECT_NE(outcome.errors.find("TAMBORIX"), std::string::npos) << outcome.errors;
+    EXPECT_NE(outcome.errors.find("Error 62"), std::string::npos) << outcome.errors;
+    EXPECT_NE(outcome.errors.find("damaged"), std::string::npos) << outcome.errors;
 }
 
 }  // namespace
+}  // namespace tamborix::app_test

@@ -1,0 +1,77 @@
+#include "app/command_answers.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "app/locale_text.h"
+#include "app/occasion_list.h"
+#include "app/program.h"
+#include "runtime/error_meaning.h"
+#include "runtime/run_time_error.h"
+#include "runtime/system_date.h"
+#include "store/file_table.h"
+
+namespace tamborix {
+
+namespace {
+
+constexpr int usage_status = 2;
+
+int list_month(const CommandLine& command_line) {
+    const BasicString today = system_date_string();
+    int month = (today.code_at(0) - '0') * 10 + (today.code_at(1) - '0');
+    if (command_line.argument) {
+        const auto typed = parse_month(*command_line.argument);
+        if (!typed) {
+            std::fprintf(stderr, "tamborix: --list: '%s' is no month; give 1 to 12\n",
+                         command_line.argument->c_str());
+            return usage_status;
+        }
+        month = *typed;
+    }
+    std::string lines;
+    try {
+        FileTable files(FileTable::large_block_size);
+        lines = month_list(files, month, today, LocaleText::of_environment());
+    } catch (const RunTimeError& error) {
+        const std::string meaning(error_meaning(error.number()));
+        std::fprintf(stderr, "tamborix: cannot list %s: %s%s%s\n", occasion_file_name.str().c_str(),
+                     error_report_line(error.number(), error.location()).c_str(),
+                     meaning.empty() ? "" : ", ", meaning.c_str());
+        return 1;
+    }
+    return write_answer(stdout, lines) ? 0 : 1;
+}
+
+}  // namespace
+
+bool write_answer(std::FILE* out, std::string_view text) {
+    errno = 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    if (std::fflush(out) == 0 && written && !std::ferror(out)) return true;
+    const int cause = errno;
+    std::fprintf(stderr, "tamborix: cannot write the answer to standard output: %s\n",
+                 cause != 0 ? std::strerror(cause) : "write error");
+    return false;
+}
+
+int answer_without_terminal(const CommandLine& command_line) {
+    if (!command_line.error.empty()) {
+        std::fprintf(stderr, "tamborix: %s (try 'tamborix --help')\n", command_line.error.c_str());
+        return usage_status;
+    }
+    switch (command_line.command) {
+        case Command::Help:
+            return write_answer(stdout, usage_text()) ? 0 : 1;
+        case Command::Version:
+            return write_answer(stdout, "tamborix " TAMBORIX_VERSION "\n") ? 0 : 1;
+        case Command::List:
+            return list_month(command_line);
+        case Command::Run:
+            break;
+    }
+    return 0;
+}
+
+}  // namespace tamborix

@@ -1,0 +1,21 @@
+// The commands that answer on standard output and never touch the terminal
+// or the sound: help, version, the month's list, and a usage error.
+#pragma once
+
+#include <cstdio>
+#include <string_view>
+
+#include "app/command_line.h"
+
+namespace tamborix {
+
+// Runs the command and returns the exit status: 0 when the answer was
+// written, 1 when it could not be (said on standard error), 2 for wrong
+// arguments.
+int answer_without_terminal(const CommandLine& command_line);
+
+// Writes the whole text and flushes it; on failure says why on standard
+// error, naming what could not be written, and returns false.
+bool write_answer(std::FILE* out, std::string_view text);
+
+}  // namespace tamborix

@@ -1,0 +1,35 @@
+// The program's arguments: which command to run and with what. Every option
+// is one row of a table in command_line.cpp, so a new one is a row there, a
+// command here and its handling in main.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tamborix {
+
+enum class Command {
+    Run,      // the screens on the terminal
+    Help,     // the usage text on standard output
+    Version,  // the version line on standard output
+    List,     // one month's occasions on standard output
+};
+
+struct CommandLine {
+    Command command = Command::Run;
+    // The command's argument as typed, if it was given one (--list 12).
+    std::optional<std::string> argument;
+    bool mute = false;
+    // Not empty: the arguments are wrong; this says why in one line.
+    std::string error;
+};
+
+// Reads the arguments after the program's name. The first of --help and
+// --version ends the reading and answers, whatever follows it.
+CommandLine parse_command_line(const std::vector<std::string>& arguments);
+
+// The text --help prints.
+const std::string& usage_text();
+
+}  // namespace tamborix

@@ -1,0 +1,73 @@
+#include "app/locale_text.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstdint>
+
+#include "console/cp437.h"
+
+namespace tamborix {
+
+namespace {
+
+// C0, DEL and C1: bytes a terminal may act on instead of showing.
+bool has_control_byte(std::string_view text) {
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || (b >= 0x7F && b <= 0x9F)) return true;
+    }
+    return false;
+}
+
+// The glyph converted from UTF-8 into the encoding, or '?' when the encoding
+// cannot hold it.
+std::string converted(iconv_t converter, std::string_view glyph) {
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        return glyph.size() == 1 ? std::string(glyph) : std::string("?");
+    }
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    std::string in(glyph);
+    char out[16];
+    char* in_next = in.data();
+    std::size_t in_left = in.size();
+    char* out_next = out;
+    std::size_t out_left = sizeof out;
+    if (iconv(converter, &in_next, &in_left, &out_next, &out_left) == static_cast<std::size_t>(-1))
+        return "?";
+    // Shift back to the initial state, for stateful encodings.
+    if (iconv(converter, nullptr, nullptr, &out_next, &out_left) == static_cast<std::size_t>(-1))
+        return "?";
+    std::string result(out, static_cast<std::size_t>(out_next - out));
+    if (result.empty() || has_control_byte(result)) return "?";
+    return result;
+}
+
+}  // namespace
+
+LocaleText::LocaleText(const std::string& codeset) {
+    if (codeset == "UTF-8" || codeset == "utf-8" || codeset == "UTF8" || codeset == "utf8") {
+        for (unsigned code = 0; code < 256; ++code)
+            m_forms[code] = std::string(glyph_of(static_cast<std::uint8_t>(code)));
+        return;
+    }
+    const iconv_t converter = iconv_open(codeset.c_str(), "UTF-8");
+    for (unsigned code = 0; code < 256; ++code)
+        m_forms[code] = converted(converter, glyph_of(static_cast<std::uint8_t>(code)));
+    if (converter != reinterpret_cast<iconv_t>(-1)) iconv_close(converter);
+}
+
+LocaleText LocaleText::of_environment() {
+    std::setlocale(LC_CTYPE, "");
+    return LocaleText(nl_langinfo(CODESET));
+}
+
+std::string LocaleText::show(std::string_view stored) const {
+    std::string text;
+    text.reserve(stored.size());
+    for (const char c : stored) text += m_forms[static_cast<unsigned char>(c)];
+    return text;
+}
+
+}  // namespace tamborix

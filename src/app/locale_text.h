@@ -1,0 +1,26 @@
+// Stored bytes as text a terminal or a pipe can take: each byte as its code
+// page 437 character in the locale's encoding. A character the encoding
+// lacks shows as '?', and no byte ever comes out as a control character.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace tamborix {
+
+class LocaleText {
+  public:
+    // For an encoding as nl_langinfo(CODESET) names it ("UTF-8", "ISO-8859-1",
+    // "ANSI_X3.4-1968"); one iconv does not know is taken as ASCII.
+    explicit LocaleText(const std::string& codeset);
+    // The encoding of the locale the environment names (LC_ALL, LC_CTYPE, LANG).
+    static LocaleText of_environment();
+
+    std::string show(std::string_view stored) const;
+
+  private:
+    std::array<std::string, 256> m_forms;
+};
+
+}  // namespace tamborix

@@ -1,0 +1,67 @@
+#include "app/occasion_list.h"
+
+#include <cstdio>
+
+#include "app/occasion_day.h"
+#include "app/program.h"
+
+namespace tamborix {
+
+namespace {
+
+constexpr std::size_t date_width = 5;
+constexpr std::size_t name_width = 32;
+
+// Each stored byte is one character wide on the terminal.
+void append_column(std::string& line, const BasicString& field, std::size_t width,
+                   const LocaleText& text) {
+    line += text.show(field.bytes());
+    if (field.size() < width) line.append(width - field.size(), ' ');
+    line += "  ";
+}
+
+}  // namespace
+
+std::string format_occasion_line(const OccasionRecord& record, bool today, const LocaleText& text) {
+    std::string line = today ? "* " : "  ";
+    append_column(line, record.date, date_width, text);
+    append_column(line, record.name, name_width, text);
+    line += text.show(record.occasion.bytes());
+    while (line.ends_with(' ')) line.pop_back();
+    line += '\n';
+    return line;
+}
+
+void read_occasion_file(FileTable& files, const std::function<void(const OccasionRecord&)>& each) {
+    if (!FileTable::file_exists(occasion_file_name)) return;
+    files.open_file(1, occasion_file_name, FileMode::Input);
+    while (!files.at_end_of_file(1)) each(files.read_record(1));
+    files.close_all_files();
+}
+
+std::optional<int> parse_month(std::string_view typed) {
+    if (typed.empty() || typed.size() > 2) return std::nullopt;
+    int month = 0;
+    for (const char c : typed) {
+        if (c < '0' || c > '9') return std::nullopt;
+        month = month * 10 + (c - '0');
+    }
+    if (month < 1 || month > 12) return std::nullopt;
+    return month;
+}
+
+std::string month_list(FileTable& files, int month, const BasicString& today,
+                       const LocaleText& text) {
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02d", month);
+    const BasicString reference(digits);
+    const bool this_month = in_month(reference, today);
+    std::string lines;
+    read_occasion_file(files, [&](const OccasionRecord& record) {
+        if (!in_month(record.date, reference)) return;
+        lines += format_occasion_line(record, this_month && falls_today(record.date, today), text);
+    });
+    return lines;
+}
+
+}  // namespace tamborix

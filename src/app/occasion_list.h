@@ -1,0 +1,33 @@
+// The occasions of a month as lines of text for standard output, for login
+// scripts, status bars and mail: no terminal, no sound.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/locale_text.h"
+#include "runtime/basic_string.h"
+#include "store/file_table.h"
+#include "store/occasion_record.h"
+
+namespace tamborix {
+
+// One occasion as a line ending in '\n': '*' for today's or a blank, then the
+// date, the name and the occasion in columns.
+std::string format_occasion_line(const OccasionRecord& record, bool today, const LocaleText& text);
+
+// Calls `each` with every record of the occasion file in the current
+// directory, in the file's order; a missing file has none. A file that cannot
+// be read raises its run-time error.
+void read_occasion_file(FileTable& files, const std::function<void(const OccasionRecord&)>& each);
+
+// A month as a user types it: 1 to 12, a leading zero allowed.
+std::optional<int> parse_month(std::string_view typed);
+
+// The lines of the month's occasions, today (MM-DD-YYYY) marked.
+std::string month_list(FileTable& files, int month, const BasicString& today,
+                       const LocaleText& text);
+
+}  // namespace tamborix
