@@ -17,7 +17,7 @@ Screen Program::run_delete_dialogue() {
     s.delete_name = m_console.enter_line(std::nullopt, LineEnd::StayOnLine);
     if (s.delete_name.empty()) return Screen::OccasionEntry;
 
-    m_files.open_file(3, temporary_file_name, FileMode::Output);
+    m_files.open_replacement(3, temporary_file_name, occasion_file_name);
     m_files.open_file(2, occasion_file_name, FileMode::Input);
     const BasicString wanted = left_part(s.delete_name, 3);
     std::vector<OccasionRecord> removed;

@@ -11,6 +11,7 @@
 
 #include "app/command_answers.h"
 #include "app/command_line.h"
+#include "app/console_lock_wait.h"
 #include "app/program.h"
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
@@ -40,6 +41,8 @@ int run_program(Console& console, bool mute) {
     MonotonicClock clock;
     Speaker speaker(clock, audio.get());
     FileTable files(FileTable::large_block_size);
+    ConsoleLockWait lock_wait(console);
+    files.set_lock_wait(lock_wait);
     Program program(console, speaker, files, clock);
 
     int status = 0;

@@ -33,7 +33,7 @@ std::string format_occasion_line(const OccasionRecord& record, bool today, const
 }
 
 void read_occasion_file(FileTable& files, const std::function<void(const OccasionRecord&)>& each) {
-    if (!FileTable::file_exists(occasion_file_name)) return;
+    if (!files.file_exists(occasion_file_name)) return;
     files.open_file(1, occasion_file_name, FileMode::Input);
     while (!files.at_end_of_file(1)) each(files.read_record(1));
     files.close_all_files();

@@ -41,7 +41,7 @@ Screen Program::run_start_screen() {
 
 // A first run has no occasion file yet: the listing is then simply empty.
 bool Program::open_occasion_file_for_listing() {
-    if (!FileTable::file_exists(occasion_file_name)) return false;
+    if (!m_files.file_exists(occasion_file_name)) return false;
     m_files.open_file(1, occasion_file_name, FileMode::Input);
     return true;
 }

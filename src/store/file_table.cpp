@@ -1,37 +1,33 @@
-// The numbered files over POSIX calls.
+// The numbered files over the file-system interface.
 //
 // Two copies of the program may work on the same occasion file. The rules
 // that keep every record:
-// - Appending takes an exclusive flock on the file for the one write and its
+// - Appending takes an exclusive lock on the file for the one write and its
 //   flush, and first makes sure the open file is still the one of that name
 //   (a deletion in the other copy may have renamed a new file over it); if
 //   not, it opens the name again. The append point is found afresh under the
 //   lock, so the other copy's lines are never overwritten or cut.
 // - A file opened for reading is looked at under a shared lock, so its
 //   length at open ends on a whole line, and reading never goes past it.
-// - A replacement (the deletion's temporary file) is locked while it is
-//   written and until it replaces the target; a second deletion at the same
-//   time writes its own private temporary file instead of sharing it.
-// - A replacement's lines are written in large pieces: it has to be whole and
-//   durable only when it replaces its target, which flushes it once.
+// - A replacement (the deletion's new file) is always a file this table has
+//   just created; it is locked while it is written and until it replaces its
+//   target, and a second deletion at the same time creates its own private
+//   file instead. One that does not replace its target is removed.
 // - Replacing locks the target, and if the target changed since it was read,
 //   rebuilds the replacement from the target's present records first.
 // No lock is held while the user is asked anything.
 #include "store/file_table.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <string>
 
 #include "runtime/run_time_error.h"
-#include "runtime/termination.h"
-#include "store/os_error.h"
+#include "store/change_merge.h"
+#include "store/data_end.h"
+#include "store/handle_source.h"
+#include "store/posix_file_system.h"
 #include "store/record_line.h"
 #include "store/record_reader.h"
 
@@ -39,13 +35,8 @@ namespace tamborix {
 
 namespace {
 
-constexpr unsigned char end_mark = 0x1a;
-constexpr std::int64_t append_search = 256;
-
-[[noreturn]] void raise_os_error(int errno_value, FileOperation operation,
-                                 std::source_location where) {
-    raise_error(error_number_for(errno_value, operation), where);
-}
+constexpr std::size_t output_piece_size = 64 * 1024;
+constexpr int most_links_followed = 40;
 
 std::string upper_case(std::string_view name) {
     std::string upper(name);
@@ -54,156 +45,114 @@ std::string upper_case(std::string_view name) {
     return upper;
 }
 
-int open_retrying(const char* path, int flags, mode_t mode = 0666) {
-    int fd;
-    do fd = ::open(path, flags | O_CLOEXEC, mode);
-    while (fd < 0 && errno == EINTR);
-    return fd;
+std::string directory_of(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
 }
 
-// Locks are held only for one change, so waits are short; a termination
-// signal still ends one.
-void lock_retrying(int fd, int operation) {
-    while (::flock(fd, operation) != 0 && errno == EINTR) throw_if_termination_requested();
+std::string in_directory(const std::string& directory, const std::string& name) {
+    return directory == "." ? name : directory + "/" + name;
 }
 
-FileTable::Snapshot snapshot_of(const struct stat& st) {
-    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-            static_cast<std::int64_t>(st.st_size),
-            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-}
-
-bool same_file(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Whether fd is still the file that path names.
-bool still_named(int fd, const std::string& path) {
-    struct stat open_st {
-    }, named_st{};
-    return ::fstat(fd, &open_st) == 0 && ::stat(path.c_str(), &named_st) == 0 &&
-           same_file(open_st, named_st);
-}
-
-// Writes all bytes at offset; on failure returns the errno.
-int write_all_at(int fd, std::string_view bytes, std::int64_t offset) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), offset);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) return ENOSPC;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-        offset += n;
+// A failure of the file system, raised at the caller's place.
+template <typename Operation>
+auto at_place(std::source_location where, Operation&& operation) {
+    try {
+        return operation();
+    } catch (const FileFailure& failure) {
+        raise_error(failure.number(), where);
     }
-    return 0;
 }
 
-// The offset of the first byte 26 in the last 256 bytes, else the length.
-std::int64_t find_append_point(int fd, std::source_location where) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) raise_os_error(errno, FileOperation::Read, where);
-    const std::int64_t length = st.st_size;
-    const std::int64_t start = std::max<std::int64_t>(0, length - append_search);
-    char tail[append_search];
-    std::int64_t got = 0;
-    while (got < length - start) {
-        const ssize_t n =
-            ::pread(fd, tail + got, static_cast<std::size_t>(length - start - got), start + got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            raise_os_error(errno, FileOperation::Read, where);
-        }
-        if (n == 0) break;
-        got += n;
-    }
-    for (std::int64_t i = 0; i < got; ++i)
-        if (static_cast<unsigned char>(tail[i]) == end_mark) return start + i;
-    return start + got;
+[[noreturn]] void fail(int number, std::string reason) {
+    throw FileFailure(number, std::move(reason));
 }
-
-// Reads a file, never past its length when it was opened.
-class DescriptorSource final : public ByteSource {
-  public:
-    DescriptorSource(int fd, std::uint64_t limit) : m_fd(fd), m_limit(limit) {}
-    void set_where(std::source_location where) { m_where = where; }
-
-    std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t size) override {
-        if (offset >= m_limit) return 0;
-        size = static_cast<std::size_t>(std::min<std::uint64_t>(size, m_limit - offset));
-        std::size_t got = 0;
-        while (got < size) {
-            const ssize_t n =
-                ::pread(m_fd, buffer + got, size - got, static_cast<off_t>(offset + got));
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                raise_os_error(errno, FileOperation::Read, m_where);
-            }
-            if (n == 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        return got;
-    }
-
-  private:
-    int m_fd;
-    std::uint64_t m_limit;
-    std::source_location m_where = std::source_location::current();
-};
-
-constexpr std::size_t output_buffer_size = 64 * 1024;
-
-}  // namespace
-
-class OpenFile;
-namespace {
-
-// Writes the lines an Output file holds back; on failure none of them stays
-// in the file, so it always ends on a whole line.
-void write_out(OpenFile& file, std::source_location where);
 
 }  // namespace
 
 class OpenFile {
   public:
-    OpenFile(FileMode mode, std::string path, int fd) : mode(mode), path(std::move(path)), fd(fd) {}
+    OpenFile(FileSystem& file_system, FileMode mode, std::string path, FileSystem::Handle handle,
+             bool owns_handle)
+        : mode(mode),
+          path(std::move(path)),
+          handle(handle),
+          m_file_system(file_system),
+          m_owns_handle(owns_handle) {}
     ~OpenFile() {
-        if (fd >= 0) ::close(fd);
+        if (m_owns_handle && handle >= 0) m_file_system.close(handle);
     }
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
 
+    // Takes another file's place under this open file.
+    void reopen(FileSystem::Handle new_handle) {
+        if (m_owns_handle && handle >= 0) m_file_system.close(handle);
+        handle = new_handle;
+    }
+
     FileMode mode;
     std::string path;
-    int fd;
-    std::int64_t position = 0;
+    FileSystem::Handle handle;
+    std::uint64_t position = 0;
     // Output only: whole lines not yet written, which go at position. They
     // need to be durable only together, when the file replaces another.
     std::string unwritten;
-    std::unique_ptr<DescriptorSource> source;
+    std::unique_ptr<HandleSource> source;
     std::unique_ptr<RecordReader> reader;
+
+  private:
+    FileSystem& m_file_system;
+    bool m_owns_handle;
 };
 
-namespace {
+// A new file written to replace another. It stays open, and so locked, from
+// its creation until it replaces its target or is removed.
+struct FileTable::Replacement {
+    std::string path;
+    FileSystem::Handle handle = -1;
+    bool open_under_number = true;
+};
 
-void write_out(OpenFile& file, std::source_location where) {
-    if (file.unwritten.empty()) return;
-    if (const int err = write_all_at(file.fd, file.unwritten, file.position); err != 0) {
-        [[maybe_unused]] const int cut = ::ftruncate(file.fd, file.position);
-        file.unwritten.clear();
-        raise_os_error(err, FileOperation::Write, where);
-    }
-    file.position += static_cast<std::int64_t>(file.unwritten.size());
-    file.unwritten.clear();
-}
+FileTable::FileTable(std::size_t read_block_size)
+    : FileTable(posix_file_system(), read_block_size) {}
 
-}  // namespace
-
-FileTable::FileTable(std::size_t read_block_size) : m_block_size(read_block_size) {}
+FileTable::FileTable(FileSystem& file_system, std::size_t read_block_size)
+    : m_file_system(file_system),
+      m_lock_wait(&sleeping_lock_wait()),
+      m_block_size(read_block_size) {}
 
 FileTable::~FileTable() {
     close_all_files_quietly();
+}
+
+bool FileTable::file_exists(const BasicString& name) {
+    return m_file_system.status_of(upper_case(name.bytes()), true).has_value();
+}
+
+void FileTable::lock(FileSystem::Handle handle, LockKind kind) {
+    while (!m_file_system.try_lock(handle, kind)) m_lock_wait->wait_for_lock();
+}
+
+// Whether the open file is still the one the path names.
+bool FileTable::still_named(FileSystem::Handle handle, const std::string& path) {
+    const auto named = m_file_system.status_of(path, true);
+    return named && same_file(*named, m_file_system.status(handle));
+}
+
+// The file a path stands for once every symbolic link on it is followed;
+// the path itself when it is no link.
+std::string FileTable::final_path(const std::string& path) {
+    std::string at = path;
+    for (int links = 0; links < most_links_followed; ++links) {
+        const auto st = m_file_system.status_of(at, false);
+        if (!st || st->type != FileType::SymbolicLink) return at;
+        const std::string text = m_file_system.link_text(at);
+        at = text.starts_with('/') ? text : in_directory(directory_of(at), text);
+    }
+    fail(error::access_denied, "too many symbolic links");
 }
 
 OpenFile& FileTable::open_file_of(int number, Where where) {
@@ -212,191 +161,302 @@ OpenFile& FileTable::open_file_of(int number, Where where) {
     return *it->second;
 }
 
-bool FileTable::file_exists(const BasicString& name) {
-    struct stat st {};
-    return ::stat(upper_case(name.bytes()).c_str(), &st) == 0;
-}
-
-void FileTable::open_file(int number, const BasicString& name, FileMode mode, Where where) {
-    if (name.empty()) raise_error(error::bad_file_name, where);
-    if (number < 1 || number > 255) raise_error(error::bad_file_number, where);
-    if (m_files.contains(number)) raise_error(error::file_already_open, where);
-    std::string path = upper_case(name.bytes());
-
-    std::unique_ptr<OpenFile> file;
-    switch (mode) {
-        case FileMode::Input: {
-            const int fd = open_retrying(path.c_str(), O_RDONLY);
-            if (fd < 0) raise_os_error(errno, FileOperation::OpenExisting, where);
-            file = std::make_unique<OpenFile>(mode, path, fd);
-            struct stat st {};
-            lock_retrying(fd, LOCK_SH);
-            const int status = ::fstat(fd, &st);
-            lock_retrying(fd, LOCK_UN);
-            if (status != 0) raise_os_error(errno, FileOperation::Read, where);
-            if (S_ISDIR(st.st_mode)) raise_error(error::access_denied, where);
-            m_read_snapshots[path] = snapshot_of(st);
-            file->source =
-                std::make_unique<DescriptorSource>(fd, static_cast<std::uint64_t>(st.st_size));
-            file->source->set_where(where);
-            file->reader = std::make_unique<RecordReader>(
-                *file->source, static_cast<std::uint64_t>(st.st_size), m_block_size);
-            break;
-        }
-        case FileMode::Output: {
-            release_replacement(path);
-            // Never through a symbolic link planted under the name.
-            int fd = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW);
-            if (fd < 0) raise_os_error(errno, FileOperation::Create, where);
-            // Once locked, the file must still be the one of that name: a
-            // deletion in another copy may just have renamed it over its
-            // target, and emptying it then would empty that target.
-            if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !still_named(fd, path)) {
-                // Another copy is writing its replacement under this name.
-                ::close(fd);
-                path += "." + std::to_string(::getpid());
-                fd = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW);
-                if (fd < 0) raise_os_error(errno, FileOperation::Create, where);
-                lock_retrying(fd, LOCK_EX);
-            }
-            file = std::make_unique<OpenFile>(mode, path, fd);
-            if (::ftruncate(fd, 0) != 0) raise_os_error(errno, FileOperation::Write, where);
-            m_replacements[upper_case(name.bytes())] = {path, -1};
-            break;
-        }
-        case FileMode::Append: {
-            const int fd = open_retrying(path.c_str(), O_RDWR | O_CREAT);
-            if (fd < 0) raise_os_error(errno, FileOperation::Create, where);
-            file = std::make_unique<OpenFile>(mode, path, fd);
-            lock_retrying(fd, LOCK_EX);
-            file->position = find_append_point(fd, where);
-            lock_retrying(fd, LOCK_UN);
-            break;
-        }
-    }
-    m_files[number] = std::move(file);
-    m_open_order[number] = m_next_sequence++;
-}
-
 OpenFile& FileTable::input_file_of(int number, Where where) {
     OpenFile& file = open_file_of(number, where);
     if (file.mode != FileMode::Input) raise_error(error::bad_file_mode, where);
-    file.source->set_where(where);
     return file;
 }
 
-bool FileTable::at_end_of_file(int number, Where where) {
-    return input_file_of(number, where).reader->at_end_of_data();
+void FileTable::open_file(int number, const BasicString& name, FileMode mode, Where where) {
+    if (mode == FileMode::Output) return open_replacement(number, name, BasicString(), where);
+    if (name.empty()) raise_error(error::bad_file_name, where);
+    if (number < 1 || number > 255) raise_error(error::bad_file_number, where);
+    if (m_files.contains(number)) raise_error(error::file_already_open, where);
+    const std::string path = upper_case(name.bytes());
+    at_place(where, [&] {
+        if (mode == FileMode::Input)
+            open_input(number, path);
+        else
+            open_append(number, path);
+    });
+    m_open_order[number] = m_next_sequence++;
 }
 
-BasicString FileTable::read_field(int number, Where where) {
-    BasicString field;
+namespace {
+
+// Only a regular file can be the occasion file: a FIFO, a device or a
+// directory under the name is refused, and nothing waits for it.
+void require_regular(FileSystem& file_system, FileSystem::Handle handle) {
+    const FileType type = file_system.status(handle).type;
+    if (type != FileType::Regular) {
+        file_system.close(handle);
+        fail(error::access_denied, "not a regular file");
+    }
+}
+
+}  // namespace
+
+void FileTable::open_input(int number, const std::string& path) {
+    const FileSystem::Handle handle = m_file_system.open(path, OpenMode::Read);
+    require_regular(m_file_system, handle);
+    auto file = std::make_unique<OpenFile>(m_file_system, FileMode::Input, path, handle, true);
+    lock(handle, LockKind::Shared);
+    FileStatus st;
+    try {
+        st = m_file_system.status(handle);
+    } catch (...) {
+        m_file_system.unlock(handle);
+        throw;
+    }
+    m_file_system.unlock(handle);
+    m_read_status[path] = st;
+    file->source = std::make_unique<HandleSource>(m_file_system, handle, st.size);
+    file->reader = std::make_unique<RecordReader>(*file->source, st.size, m_block_size);
+    m_files[number] = std::move(file);
+}
+
+void FileTable::open_append(int number, const std::string& path) {
+    const bool existed = m_file_system.status_of(path, true).has_value();
+    const FileSystem::Handle handle = m_file_system.open(path, OpenMode::ReadWriteCreate);
+    require_regular(m_file_system, handle);
+    auto file = std::make_unique<OpenFile>(m_file_system, FileMode::Append, path, handle, true);
+    // A new file's name is durable only once its directory is.
+    if (!existed) m_file_system.flush_directory(directory_of(final_path(path)));
+    lock(handle, LockKind::Exclusive);
+    try {
+        file->position = find_data_end(m_file_system, handle).offset;
+    } catch (...) {
+        m_file_system.unlock(handle);
+        throw;
+    }
+    m_file_system.unlock(handle);
+    m_files[number] = std::move(file);
+}
+
+void FileTable::open_replacement(int number, const BasicString& name, const BasicString& target,
+                                 Where where) {
+    if (name.empty()) raise_error(error::bad_file_name, where);
+    if (number < 1 || number > 255) raise_error(error::bad_file_number, where);
+    if (m_files.contains(number)) raise_error(error::file_already_open, where);
+    const std::string upper = upper_case(name.bytes());
+    at_place(where, [&] {
+        std::string directory = ".";
+        std::string target_path;
+        if (!target.empty()) {
+            target_path = final_path(upper_case(target.bytes()));
+            directory = directory_of(target_path);
+        }
+        open_output(number, upper, directory, target_path);
+    });
+    m_open_order[number] = m_next_sequence++;
+}
+
+void FileTable::open_output(int number, const std::string& name, const std::string& directory,
+                            const std::string& target_path) {
+    if (const auto earlier = m_replacements.find(name); earlier != m_replacements.end()) {
+        if (earlier->second->open_under_number)
+            fail(error::file_already_open, "it is open under another number");
+        discard(*earlier->second);
+        m_replacements.erase(earlier);
+    }
+    // Private to its owner while it is written; it gets the target's mode
+    // when it replaces it.
+    const bool target_exists =
+        !target_path.empty() && m_file_system.status_of(target_path, true).has_value();
+    const unsigned mode = target_exists ? 0600 : 0666;
+    auto replacement = std::make_unique<Replacement>();
+    replacement->path = in_directory(directory, name);
+    replacement->handle = create_replacement(replacement->path, mode);
+    if (replacement->handle < 0) {
+        // Another copy is writing its replacement under this name.
+        replacement->path += "." + std::to_string(::getpid());
+        if (!take_away_leftover(replacement->path))
+            fail(error::file_exists, "a file of that name is in use");
+        replacement->handle = create_replacement(replacement->path, mode);
+        if (replacement->handle < 0) fail(error::file_exists, "a file of that name is in use");
+    }
+    m_files[number] = std::make_unique<OpenFile>(m_file_system, FileMode::Output, replacement->path,
+                                                 replacement->handle, false);
+    m_replacements[name] = std::move(replacement);
+}
+
+// A new file under the path, locked; -1 when another copy's replacement
+// holds the name. Whatever else is there, left over from an earlier run or
+// put there (a hard link, a symbolic link, a FIFO), is removed first, never
+// opened for writing.
+FileSystem::Handle FileTable::create_replacement(const std::string& path, unsigned mode) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        FileSystem::Handle handle = -1;
+        try {
+            handle = m_file_system.open(path, OpenMode::CreateNew, mode);
+        } catch (const FileFailure& failure) {
+            if (failure.number() != error::file_exists) throw;
+            if (!take_away_leftover(path)) return -1;
+            continue;
+        }
+        // Another copy may take away a file it finds unlocked, so the file
+        // counts as created only once it is locked and still under the name.
+        bool ours = false;
+        try {
+            ours = m_file_system.try_lock(handle, LockKind::Exclusive) && still_named(handle, path);
+        } catch (...) {
+            m_file_system.close(handle);
+            throw;
+        }
+        if (ours) return handle;
+        m_file_system.close(handle);
+    }
+    return -1;
+}
+
+// Removes what the path names unless it is a replacement another copy is
+// writing (a regular file it holds locked); false in that case.
+bool FileTable::take_away_leftover(const std::string& path) {
+    const auto st = m_file_system.status_of(path, false);
+    if (!st) return true;
+    if (st->type != FileType::Regular) {
+        m_file_system.remove(path);
+        return true;
+    }
+    const FileSystem::Handle handle = m_file_system.open(path, OpenMode::Read);
+    bool free = false;
+    try {
+        free = m_file_system.try_lock(handle, LockKind::Exclusive);
+        if (free) {
+            const auto now = m_file_system.status_of(path, false);
+            if (now && same_file(*now, m_file_system.status(handle))) m_file_system.remove(path);
+        }
+    } catch (...) {
+        m_file_system.close(handle);
+        throw;
+    }
+    m_file_system.close(handle);
+    return free;
+}
+
+bool FileTable::at_end_of_file(int number, Where where) {
     OpenFile& file = input_file_of(number, where);
-    if (!file.reader->read_field_into(field)) raise_error(error::input_past_end, where);
-    return field;
+    return at_place(where, [&] { return file.reader->at_end_of_data(); });
 }
 
 OccasionRecord FileTable::read_record(int number, Where where) {
     OpenFile& file = input_file_of(number, where);
     OccasionRecord record;
-    for (BasicString* field : {&record.name, &record.date, &record.occasion})
-        if (!file.reader->read_field_into(*field)) raise_error(error::input_past_end, where);
+    const bool whole = at_place(where, [&] { return read_record_into(*file.reader, record); });
+    if (!whole) raise_error(error::input_past_end, where);
     return record;
+}
+
+// Writes the lines an Output file holds back; on failure none of them stays
+// in the file, so it always ends on a whole line.
+void FileTable::write_out(OpenFile& file) {
+    if (file.unwritten.empty()) return;
+    try {
+        m_file_system.write_at(file.handle, file.position, file.unwritten);
+    } catch (const FileFailure&) {
+        file.unwritten.clear();
+        try {
+            m_file_system.cut(file.handle, file.position);
+        } catch (const FileFailure&) {
+        }
+        throw;
+    }
+    file.position += file.unwritten.size();
+    file.unwritten.clear();
 }
 
 void FileTable::write_record(int number, const OccasionRecord& record, Where where) {
     OpenFile& file = open_file_of(number, where);
     if (file.mode == FileMode::Input) raise_error(error::bad_file_mode, where);
     const std::string line = encode_record_line(record);
-
-    if (file.mode == FileMode::Output) {
-        file.unwritten += line;
-        if (file.unwritten.size() >= output_buffer_size) write_out(file, where);
-        return;
-    }
-
-    lock_retrying(file.fd, LOCK_EX);
-    while (!still_named(file.fd, file.path)) {
-        const int fd = open_retrying(file.path.c_str(), O_RDWR | O_CREAT);
-        if (fd < 0) {
-            const int err = errno;
-            lock_retrying(file.fd, LOCK_UN);
-            raise_os_error(err, FileOperation::Create, where);
+    at_place(where, [&] {
+        if (file.mode == FileMode::Output) {
+            file.unwritten += line;
+            if (file.unwritten.size() >= output_piece_size) write_out(file);
+        } else {
+            append_line(file, line);
         }
-        ::close(file.fd);
-        file.fd = fd;
-        lock_retrying(file.fd, LOCK_EX);
-    }
-    // A stale end mark, and what follows it, gives way to the new line.
-    const std::int64_t start = find_append_point(file.fd, where);
-    int err = 0;
-    struct stat st {};
-    if (::fstat(file.fd, &st) == 0 && start < st.st_size && ::ftruncate(file.fd, start) != 0)
-        err = errno;
-    if (err == 0) err = write_all_at(file.fd, line, start);
-    if (err == 0 && ::fdatasync(file.fd) != 0 && errno != EINVAL) err = errno;
-    if (err != 0) {
-        [[maybe_unused]] const int cut = ::ftruncate(file.fd, start);
-        lock_retrying(file.fd, LOCK_UN);
-        raise_os_error(err, FileOperation::Write, where);
-    }
-    file.position = start + static_cast<std::int64_t>(line.size());
-    lock_retrying(file.fd, LOCK_UN);
+    });
 }
 
-void FileTable::close_open_file(int number, OpenFile& file, Where where) {
-    int err = 0;
-    if (file.mode == FileMode::Output) {
-        try {
-            write_out(file, where);
-        } catch (...) {
-            m_files.erase(number);
-            m_open_order.erase(number);
-            throw;
-        }
-        if (::ftruncate(file.fd, file.position) != 0) err = errno;
-        // Kept open, and so locked, until it replaces its target.
-        for (auto& [name, replacement] : m_replacements)
-            if (replacement.first == file.path && replacement.second < 0) {
-                replacement.second = file.fd;
-                file.fd = -1;
-            }
-    } else if (file.mode == FileMode::Append) {
-        // A stale end mark the append point sat on goes, with what follows.
-        lock_retrying(file.fd, LOCK_EX);
-        if (still_named(file.fd, file.path)) {
-            struct stat st {};
-            const std::int64_t point = find_append_point(file.fd, where);
-            if (::fstat(file.fd, &st) == 0 && point < st.st_size &&
-                ::ftruncate(file.fd, point) != 0)
-                err = errno;
-        }
-        lock_retrying(file.fd, LOCK_UN);
+void FileTable::append_line(OpenFile& file, const std::string& line) {
+    lock(file.handle, LockKind::Exclusive);
+    while (!still_named(file.handle, file.path)) {
+        const FileSystem::Handle handle = m_file_system.open(file.path, OpenMode::ReadWriteCreate);
+        m_file_system.unlock(file.handle);
+        require_regular(m_file_system, handle);
+        file.reopen(handle);
+        lock(file.handle, LockKind::Exclusive);
     }
-    if (file.fd >= 0 && ::close(file.fd) != 0 && errno != EINTR && err == 0) err = errno;
-    file.fd = -1;
-    m_files.erase(number);
+    struct Unlock {
+        FileSystem& file_system;
+        FileSystem::Handle handle;
+        ~Unlock() { file_system.unlock(handle); }
+    } unlock{m_file_system, file.handle};
+
+    const DataEnd end = find_data_end(m_file_system, file.handle);
+    // A line put after bytes the listing does not show would never be seen,
+    // and one put before them would end the data before them.
+    if (end.hides_bytes) fail(error::system_failure, "it holds bytes after an end mark");
+    try {
+        // Stale end marks give way to the new line.
+        if (end.offset < end.length) m_file_system.cut(file.handle, end.offset);
+        m_file_system.write_at(file.handle, end.offset, line);
+        m_file_system.flush(file.handle);
+    } catch (const FileFailure&) {
+        try {
+            m_file_system.cut(file.handle, end.offset);
+        } catch (const FileFailure&) {
+        }
+        throw;
+    }
+    file.position = end.offset + line.size();
+}
+
+void FileTable::close_open_file(int number, Where where) {
+    const auto node = m_files.extract(number);
     m_open_order.erase(number);
-    if (err != 0) raise_os_error(err, FileOperation::Close, where);
+    OpenFile& file = *node.mapped();
+    at_place(where, [&] {
+        if (file.mode == FileMode::Output) {
+            for (auto& [name, replacement] : m_replacements)
+                if (replacement->handle == file.handle) replacement->open_under_number = false;
+            write_out(file);
+            m_file_system.cut(file.handle, file.position);
+        } else if (file.mode == FileMode::Append) {
+            // Stale end marks the append point sat on go.
+            lock(file.handle, LockKind::Exclusive);
+            try {
+                if (still_named(file.handle, file.path)) {
+                    const DataEnd end = find_data_end(m_file_system, file.handle);
+                    if (!end.hides_bytes && end.offset < end.length)
+                        m_file_system.cut(file.handle, end.offset);
+                }
+            } catch (...) {
+                m_file_system.unlock(file.handle);
+                throw;
+            }
+            m_file_system.unlock(file.handle);
+        }
+    });
 }
 
 void FileTable::close_file(int number, Where where) {
-    const auto it = m_files.find(number);
-    if (it == m_files.end()) return;
-    close_open_file(number, *it->second, where);
+    if (!m_files.contains(number)) return;
+    close_open_file(number, where);
 }
 
 void FileTable::close_all_files(Where where) {
+    struct Discard {
+        FileTable& table;
+        ~Discard() { table.discard_replacements(); }
+    } discard{*this};
     while (!m_open_order.empty()) {
         const auto newest =
             std::max_element(m_open_order.begin(), m_open_order.end(),
                              [](const auto& a, const auto& b) { return a.second < b.second; });
-        const int number = newest->first;
-        close_open_file(number, *m_files.at(number), where);
+        close_open_file(newest->first, where);
     }
-    for (auto& [name, replacement] : m_replacements)
-        if (replacement.second >= 0) ::close(replacement.second);
-    m_replacements.clear();
 }
 
 void FileTable::close_all_files_quietly() noexcept {
@@ -405,118 +465,95 @@ void FileTable::close_all_files_quietly() noexcept {
     } catch (...) {
         m_files.clear();
         m_open_order.clear();
-        for (auto& [name, replacement] : m_replacements)
-            if (replacement.second >= 0) ::close(replacement.second);
-        m_replacements.clear();
+        discard_replacements();
     }
 }
 
-void FileTable::release_replacement(const std::string& name) noexcept {
-    const auto it = m_replacements.find(name);
-    if (it == m_replacements.end()) return;
-    if (it->second.second >= 0) ::close(it->second.second);
-    m_replacements.erase(it);
-}
-
-void FileTable::delete_file(const BasicString& name, Where where) {
-    if (name.empty()) raise_error(error::illegal_argument, where);
-    if (::unlink(name.str().c_str()) != 0) raise_os_error(errno, FileOperation::Delete, where);
-}
-
-void FileTable::rename_file(const BasicString& old_name, const BasicString& new_name, Where where) {
-    for (const BasicString* name : {&old_name, &new_name}) {
-        if (name->size() > 127 || name->bytes().find_first_of("?*") != std::string_view::npos)
-            raise_error(error::bad_file_name, where);
+// Removes a replacement's file, if it is still the one of its name.
+void FileTable::discard(Replacement& replacement) noexcept {
+    if (replacement.handle < 0) return;
+    try {
+        const auto named = m_file_system.status_of(replacement.path, false);
+        if (named && same_file(*named, m_file_system.status(replacement.handle)))
+            m_file_system.remove(replacement.path);
+    } catch (...) {
+        // A failing file system keeps it; the next deletion takes it away.
     }
-    struct stat st {};
-    if (::lstat(old_name.str().c_str(), &st) != 0)
-        raise_os_error(errno, FileOperation::Rename, where);
-    if (::renameat2(AT_FDCWD, old_name.str().c_str(), AT_FDCWD, new_name.str().c_str(),
-                    RENAME_NOREPLACE) != 0)
-        raise_os_error(errno, FileOperation::Rename, where);
+    m_file_system.close(replacement.handle);
+    replacement.handle = -1;
 }
 
-void FileTable::replace_file(const BasicString& replacement, const BasicString& target,
+void FileTable::discard_replacements() noexcept {
+    for (auto& [name, replacement] : m_replacements) discard(*replacement);
+    m_replacements.clear();
+}
+
+void FileTable::replace_file(const BasicString& replacement_name, const BasicString& target,
                              const std::vector<OccasionRecord>& removed, Where where) {
-    const std::string replacement_name = upper_case(replacement.bytes());
-    const std::string target_path = upper_case(target.bytes());
-    std::string replacement_path = replacement_name;
-    int replacement_fd = -1;
-    if (const auto it = m_replacements.find(replacement_name); it != m_replacements.end()) {
-        replacement_path = it->second.first;
-        replacement_fd = it->second.second;
-        it->second.second = -1;
-        m_replacements.erase(it);
+    const std::string name = upper_case(replacement_name.bytes());
+    const auto it = m_replacements.find(name);
+    // Only a file this table created replaces anything.
+    if (it == m_replacements.end() || it->second->open_under_number)
+        raise_error(error::file_not_found, where);
+    std::unique_ptr<Replacement> replacement = std::move(it->second);
+    m_replacements.erase(it);
+    try {
+        at_place(where,
+                 [&] { finish_replacing(*replacement, upper_case(target.bytes()), removed); });
+    } catch (...) {
+        discard(*replacement);
+        throw;
     }
-    if (replacement_fd < 0) {
-        replacement_fd = open_retrying(replacement_path.c_str(), O_RDWR | O_NOFOLLOW);
-        if (replacement_fd < 0) raise_os_error(errno, FileOperation::OpenExisting, where);
-    }
-    struct Descriptors {
-        int replacement, target = -1;
-        ~Descriptors() {
-            if (target >= 0) ::close(target);
-            ::close(replacement);
-        }
-    } fds{replacement_fd};
+}
 
+void FileTable::finish_replacing(Replacement& replacement, const std::string& target_name,
+                                 const std::vector<OccasionRecord>& removed) {
+    const std::string target_path = final_path(target_name);
     // Lock the file the target name stands for, as it stands once locked.
+    struct Target {
+        FileSystem& file_system;
+        FileSystem::Handle handle = -1;
+        ~Target() {
+            if (handle >= 0) file_system.close(handle);
+        }
+    } target{m_file_system};
     for (;;) {
-        fds.target = open_retrying(target_path.c_str(), O_RDONLY);
-        if (fds.target < 0) {
-            if (errno != ENOENT) raise_os_error(errno, FileOperation::OpenExisting, where);
-            break;
-        }
-        lock_retrying(fds.target, LOCK_EX);
-        if (still_named(fds.target, target_path)) break;
-        ::close(fds.target);
-        fds.target = -1;
+        if (!m_file_system.status_of(target_path, true)) break;
+        const FileSystem::Handle handle = m_file_system.open(target_path, OpenMode::Read);
+        require_regular(m_file_system, handle);
+        target.handle = handle;
+        lock(target.handle, LockKind::Exclusive);
+        if (still_named(target.handle, target_path)) break;
+        m_file_system.close(target.handle);
+        target.handle = -1;
     }
 
-    struct stat target_st {};
-    const auto read_before = m_read_snapshots.find(target_path);
-    if (fds.target >= 0 && ::fstat(fds.target, &target_st) == 0 &&
-        read_before != m_read_snapshots.end() && !(snapshot_of(target_st) == read_before->second)) {
-        // Another copy added or deleted meanwhile: start again from what the
-        // target holds now, less the records deleted here.
-        std::vector<OccasionRecord> to_remove = removed;
-        if (::ftruncate(fds.replacement, 0) != 0)
-            raise_os_error(errno, FileOperation::Write, where);
-        DescriptorSource source(fds.target, static_cast<std::uint64_t>(target_st.st_size));
-        source.set_where(where);
-        RecordReader reader(source, static_cast<std::uint64_t>(target_st.st_size), m_block_size);
-        std::int64_t position = 0;
-        while (!reader.at_end_of_data()) {
-            OccasionRecord record;
-            for (BasicString* field : {&record.name, &record.date, &record.occasion}) {
-                auto value = reader.read_field();
-                if (!value) raise_error(error::input_past_end, where);
-                *field = std::move(*value);
-            }
-            const auto gone = std::find_if(to_remove.begin(), to_remove.end(), [&](const auto& r) {
-                return encode_record_line(r) == encode_record_line(record);
-            });
-            if (gone != to_remove.end()) {
-                to_remove.erase(gone);
-                continue;
-            }
-            const std::string line = encode_record_line(record);
-            if (const int err = write_all_at(fds.replacement, line, position); err != 0)
-                raise_os_error(err, FileOperation::Write, where);
-            position += static_cast<std::int64_t>(line.size());
+    if (target.handle >= 0) {
+        const FileStatus present = m_file_system.status(target.handle);
+        std::uint64_t length = m_file_system.status(replacement.handle).size;
+        const auto read_before = m_read_status.find(target_name);
+        if (read_before != m_read_status.end() && !(present == read_before->second)) {
+            // Another copy added or deleted meanwhile.
+            length = write_merged_records(m_file_system, target.handle, present.size,
+                                          replacement.handle, removed, m_block_size);
         }
+        // Bytes behind the end of data go along unchanged.
+        const DataEnd end = find_data_end(m_file_system, target.handle);
+        if (end.hides_bytes) {
+            std::string hidden(end.length - end.offset, '\0');
+            const std::size_t got =
+                m_file_system.read_at(target.handle, end.offset, hidden.data(), hidden.size());
+            hidden.resize(got);
+            m_file_system.write_at(replacement.handle, length, hidden);
+        }
+        m_file_system.set_mode_and_owner(replacement.handle, present);
     }
-
-    if (::fdatasync(fds.replacement) != 0 && errno != EINVAL)
-        raise_os_error(errno, FileOperation::Write, where);
-    if (::rename(replacement_path.c_str(), target_path.c_str()) != 0)
-        raise_os_error(errno, FileOperation::Rename, where);
-    m_read_snapshots.erase(target_path);
-    const int directory = open_retrying(".", O_RDONLY | O_DIRECTORY);
-    if (directory >= 0) {
-        ::fsync(directory);
-        ::close(directory);
-    }
+    m_file_system.flush(replacement.handle);
+    m_file_system.rename(replacement.path, target_path);
+    m_file_system.close(replacement.handle);
+    replacement.handle = -1;
+    m_read_status.erase(target_name);
+    m_file_system.flush_directory(directory_of(target_path));
 }
 
 }  // namespace tamborix

@@ -121,4 +121,9 @@ std::optional<BasicString> RecordReader::read_field() {
     return field;
 }
 
+bool read_record_into(RecordReader& reader, OccasionRecord& record) {
+    return reader.read_field_into(record.name) && reader.read_field_into(record.date) &&
+           reader.read_field_into(record.occasion);
+}
+
 }  // namespace tamborix

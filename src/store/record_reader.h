@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/basic_string.h"
+#include "store/occasion_record.h"
 
 namespace tamborix {
 
@@ -53,5 +54,9 @@ class RecordReader {
     std::size_t m_filled = 0;  // bytes of the block in use, the end mark included
     std::size_t m_index = 0;   // next unread byte of the block
 };
+
+// The three fields of the next record, in the order name, date, occasion;
+// false when the data ends before the record is complete.
+bool read_record_into(RecordReader& reader, OccasionRecord& record);
 
 }  // namespace tamborix

@@ -108,21 +108,21 @@ TEST_F(FaultTest, ACopyThatFailsPartWayIsCutBackAndTheOccasionFileIsKept) {
         if (!failure) failure = error_of([&] { files.close_file(3); });
         EXPECT_EQ(failure, error::disk_full);
     }
-    files.close_all_files();
     // The copy ends on a whole line, and the occasion file is untouched.
     const std::string copy = file_bytes("TEMP$$$");
     EXPECT_EQ(copy, long_lines(static_cast<int>(copy.size() / line)));
     EXPECT_EQ(file_bytes("TAMBORIX"), original);
+    // Closing everything takes the unused copy away.
+    files.close_all_files();
+    EXPECT_FALSE(fs::exists("TEMP$$$"));
 }
 
-TEST_F(FaultTest, AppendingToAFullDevice) {
+TEST_F(FaultTest, ADeviceIsNoOccasionFile) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no full device";
     fs::create_symlink("/dev/full", "TAMBORIX");
     FileTable files;
-    files.open_file(1, occasion_file, FileMode::Append);
-    EXPECT_EQ(error_of([&] { files.write_record(1, record("ANN", "03/14", "NONE")); }),
-              error::disk_full);
-    files.close_all_files();
+    for (const FileMode mode : {FileMode::Append, FileMode::Input})
+        EXPECT_EQ(error_of([&] { files.open_file(1, occasion_file, mode); }), error::access_denied);
 }
 
 // A file system mounted for one test in its directory, which the test works
@@ -212,9 +212,10 @@ TEST_F(FaultTest, FullDiskWhileWritingTheTemporaryFile) {
                   files.close_file(3);
               }),
               error::disk_full);
+    EXPECT_EQ(file_bytes("TEMP$$$"), "");
     files.close_all_files();
     EXPECT_EQ(file_bytes("TAMBORIX"), original);
-    EXPECT_EQ(file_bytes("TEMP$$$"), "");
+    EXPECT_FALSE(fs::exists("TEMP$$$"));
 }
 
 TEST_F(FaultTest, WriteProtectedMedium) {
@@ -233,8 +234,6 @@ TEST_F(FaultTest, WriteProtectedMedium) {
         {"Append", [&] { files.open_file(1, occasion_file, FileMode::Append); }},
         {"Output", [&] { files.open_file(3, temporary_file, FileMode::Output); }},
         {"Output over an existing file", [&] { files.open_file(3, "OLD", FileMode::Output); }},
-        {"delete", [&] { files.delete_file("TAMBORIX"); }},
-        {"rename", [&] { files.rename_file("OLD", "NEW"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -296,8 +295,12 @@ TEST_F(FaultTest, ImmutableFiles) {
     } cases[] = {
         {"Append", [&] { files.open_file(1, occasion_file, FileMode::Append); }},
         {"Output", [&] { files.open_file(3, temporary_file, FileMode::Output); }},
-        {"delete", [&] { files.delete_file("TAMBORIX"); }},
-        {"rename", [&] { files.rename_file("TAMBORIX", "NEW"); }},
+        {"replace",
+         [&] {
+             files.open_replacement(3, "NEW", occasion_file);
+             files.close_file(3);
+             files.replace_file("NEW", occasion_file);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -308,6 +311,7 @@ TEST_F(FaultTest, ImmutableFiles) {
     files.close_all_files();
     EXPECT_EQ(file_bytes("TAMBORIX"), ann);
     EXPECT_EQ(file_bytes("TEMP$$$"), ann);
+    EXPECT_FALSE(fs::exists("NEW"));
 }
 
 }  // namespace

@@ -101,18 +101,24 @@ TEST_P(FileTableTest, ReadingStopsAtTheLengthAtOpen) {
     EXPECT_TRUE(files.at_end_of_file(1));
 }
 
-TEST_P(FileTableTest, OpenUsesTheUpperCaseNameDeleteAndRenameTheNameAsGiven) {
+TEST_P(FileTableTest, EveryOperationUsesTheUpperCaseName) {
     write_bytes("TAMBORIX", ann);
     const ReadOutcome got = read_file(files, "tamBorix");
     EXPECT_EQ(got.records.size(), 1u);
-    EXPECT_EQ(error_of([&] { files.delete_file("tamborix"); }), error::file_not_found);
-    EXPECT_EQ(error_of([&] { files.rename_file("tamborix", "OTHER"); }), error::file_not_found);
-    files.rename_file("TAMBORIX", "lower");
-    EXPECT_EQ(file_bytes("lower"), ann);
+    files.open_file(1, "tamborix", FileMode::Append);
+    files.write_record(1, record("BOB", "01/01", "BIRTHDAY"));
+    files.close_file(1);
+    files.open_replacement(3, "temp$$$", "Tamborix");
+    files.write_record(3, record("BOB", "01/01", "BIRTHDAY"));
+    files.close_file(3);
+    EXPECT_TRUE(fs::exists("TEMP$$$"));
+    files.replace_file("Temp$$$", "tamborix", {record("ANN", "03/14", "NONE")});
+    EXPECT_EQ(file_bytes("TAMBORIX"), bob);
+    EXPECT_FALSE(fs::exists("TEMP$$$"));
 }
 
-// Where an append puts its records: at the first byte 26 of the last 256
-// bytes, else at the end. Closing removes that byte and what follows it.
+// Where an append puts its records: at the first byte 26 when only end marks
+// follow it, else at the end. Closing removes those marks.
 struct AppendCase {
     const char* what;
     std::string before;
@@ -120,18 +126,12 @@ struct AppendCase {
 };
 
 TEST_P(FileTableTest, AppendPoint) {
-    const std::string tail(100, 'J');  // longer than a record line
     const AppendCase cases[] = {
         {"no end mark", ann, ann},
         {"empty file", "", ""},
         {"only an end mark", "\x1a", ""},
-        {"end mark in the last 256 bytes", ann + "\x1a" + tail, ann},
-        {"the first of two end marks", ann + "\x1a" + tail + "\x1a" + "K", ann},
-        {"end mark at exactly 256 bytes before the end", ann + "\x1a" + std::string(255, 'J'), ann},
-        {"end mark 257 bytes before the end is not looked for",
-         ann + "\x1a" + std::string(256, 'J'), ann + "\x1a" + std::string(256, 'J')},
-        {"end mark early in a long file", ann + "\x1a" + std::string(1000, 'J') + bob,
-         ann + "\x1a" + std::string(1000, 'J') + bob},
+        {"end marks after the records", ann + "\x1a\x1a\x1a", ann},
+        {"end marks from 300 bytes before the end", ann + std::string(300, '\x1a'), ann},
     };
     const std::string first = line_of("NEW", "12/31", "ONE");
     const std::string second = line_of("NEWER", "12/31", "TWO");
@@ -152,6 +152,56 @@ TEST_P(FileTableTest, AppendPoint) {
         files.close_file(1);
         EXPECT_EQ(file_bytes("TAMBORIX"), c.kept);
     }
+}
+
+// Bytes after the first end mark that are not all end marks are hidden from
+// every listing; no change may lose them, and no add may go where it would
+// not be listed.
+TEST_P(FileTableTest, BytesHiddenBehindAnEndMarkAreKept) {
+    const struct {
+        const char* what;
+        std::string before;
+    } cases[] = {
+        {"records after a mark in the last 256 bytes", ann + "\x1a" + bob},
+        {"other bytes after the mark", ann + "\x1a" + std::string(100, 'J')},
+        {"a second mark further on", ann + "\x1a" + std::string(100, 'J') + "\x1a" + "K"},
+        {"a mark early in a long file", ann + "\x1a" + std::string(1000, 'J') + bob},
+        {"a mark first of all", "\x1a" + ann},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_bytes("TAMBORIX", c.before);
+        const ReadOutcome listed = read_file(files);
+        files.open_file(1, occasion_file, FileMode::Append);
+        files.close_file(1);
+        EXPECT_EQ(file_bytes("TAMBORIX"), c.before) << "opening to add and leaving";
+
+        files.open_file(1, occasion_file, FileMode::Append);
+        EXPECT_EQ(error_of([&] { files.write_record(1, record("NEW", "12/31", "ONE")); }),
+                  error::system_failure);
+        files.close_file(1);
+        EXPECT_EQ(file_bytes("TAMBORIX"), c.before) << "adding";
+
+        // A deletion that keeps everything carries the hidden bytes along.
+        files.open_replacement(3, temporary_file, occasion_file);
+        files.open_file(2, occasion_file, FileMode::Input);
+        while (!files.at_end_of_file(2)) files.write_record(3, files.read_record(2));
+        files.close_file(2);
+        files.close_file(3);
+        files.replace_file(temporary_file, occasion_file);
+        EXPECT_EQ(read_file(files), listed);
+        EXPECT_EQ(file_bytes("TAMBORIX"), c.before) << "deleting nothing";
+    }
+    // One that removes a record keeps the bytes after the mark too.
+    write_bytes("TAMBORIX", ann + bob + "\x1a" + bob);
+    files.open_replacement(3, temporary_file, occasion_file);
+    files.open_file(2, occasion_file, FileMode::Input);
+    files.read_record(2);
+    files.write_record(3, files.read_record(2));
+    files.close_file(2);
+    files.close_file(3);
+    files.replace_file(temporary_file, occasion_file, {record("ANN", "03/14", "NONE")});
+    EXPECT_EQ(file_bytes("TAMBORIX"), bob + "\x1a" + bob);
 }
 
 TEST_P(FileTableTest, AppendCreatesAMissingFileEmpty) {
@@ -192,7 +242,6 @@ struct ErrorCase {
 };
 
 TEST_P(FileTableTest, Errors) {
-    const std::string long_name(128, 'N');
     const ErrorCase cases[] = {
         {"empty name to open", [](FileTable& f) { f.open_file(1, "", FileMode::Append); },
          error::bad_file_name},
@@ -213,7 +262,7 @@ TEST_P(FileTableTest, Errors) {
         {"reading a file open for Output",
          [](FileTable& f) {
              f.open_file(3, temporary_file, FileMode::Output);
-             f.read_field(3);
+             f.read_record(3);
          },
          error::bad_file_mode},
         {"reading a file open for Append",
@@ -249,29 +298,28 @@ TEST_P(FileTableTest, Errors) {
          [](FileTable& f) {
              f.open_file(1, occasion_file, FileMode::Input);
              f.close_all_files();
-             f.read_field(1);
+             f.read_record(1);
          },
          error::bad_file_number},
-        {"deleting a missing file", [](FileTable& f) { f.delete_file("MISSING"); },
+        // Only a file the table created itself, written and closed, replaces
+        // anything: never one that was there before.
+        {"replacing with a file the table did not write",
+         [](FileTable& f) { f.replace_file(temporary_file, occasion_file); },
          error::file_not_found},
-        {"deleting with an empty name", [](FileTable& f) { f.delete_file(""); },
-         error::illegal_argument},
-        {"deleting a directory", [](FileTable& f) { f.delete_file("FOLDER"); },
+        {"replacing with a file still open",
+         [](FileTable& f) {
+             f.open_replacement(3, "NEW", occasion_file);
+             f.replace_file("NEW", occasion_file);
+         },
+         error::file_not_found},
+        {"replacing a directory",
+         [](FileTable& f) {
+             f.open_file(3, "NEW", FileMode::Output);
+             f.close_file(3);
+             f.replace_file("NEW", "FOLDER");
+         },
          error::access_denied},
-        {"renaming a missing file", [](FileTable& f) { f.rename_file("MISSING", "NEW"); },
-         error::file_not_found},
-        {"renaming onto an existing file",
-         [](FileTable& f) { f.rename_file("TEMP$$$", "TAMBORIX"); }, error::file_exists},
-        {"renaming onto a directory", [](FileTable& f) { f.rename_file("TEMP$$$", "FOLDER"); },
-         error::file_exists},
-        {"old name with ?", [](FileTable& f) { f.rename_file("TEMP$$?", "NEW"); },
-         error::bad_file_name},
-        {"new name with *", [](FileTable& f) { f.rename_file("TEMP$$$", "NEW*"); },
-         error::bad_file_name},
-        {"old name longer than 127 bytes",
-         [&](FileTable& f) { f.rename_file(BasicString(long_name), "NEW"); }, error::bad_file_name},
-        {"new name longer than 127 bytes, old one missing",
-         [&](FileTable& f) { f.rename_file("MISSING", BasicString(long_name)); },
+        {"Output with an empty name", [](FileTable& f) { f.open_file(3, "", FileMode::Output); },
          error::bad_file_name},
         {"a directory for Input", [](FileTable& f) { f.open_file(1, "FOLDER", FileMode::Input); },
          error::access_denied},
@@ -300,42 +348,6 @@ TEST_P(FileTableTest, Errors) {
     }
 }
 
-TEST_P(FileTableTest, RenameNeverReplaces) {
-    write_bytes("TAMBORIX", ann);
-    write_bytes("TEMP$$$", bob);
-    EXPECT_EQ(error_of([&] { files.rename_file("TEMP$$$", "TAMBORIX"); }), error::file_exists);
-    EXPECT_EQ(file_bytes("TAMBORIX"), ann);
-    EXPECT_EQ(file_bytes("TEMP$$$"), bob);
-
-    const std::string long_name(127, 'N');
-    files.rename_file("TEMP$$$", BasicString(long_name));
-    EXPECT_FALSE(fs::exists("TEMP$$$"));
-    EXPECT_EQ(file_bytes(long_name), bob);
-}
-
-TEST_P(FileTableTest, DeleteRemovesTheFile) {
-    write_bytes("TAMBORIX", ann);
-    files.delete_file("TAMBORIX");
-    EXPECT_FALSE(fs::exists("TAMBORIX"));
-}
-
-TEST_P(FileTableTest, OutputNeverFollowsAPlantedLink) {
-    for (const bool dangling : {false, true}) {
-        SCOPED_TRACE(dangling ? "dangling link" : "link to a file");
-        if (!dangling) write_bytes("TARGET", ann);
-        fs::create_symlink("TARGET", "TEMP$$$");
-        EXPECT_EQ(error_of([&] { files.open_file(3, temporary_file, FileMode::Output); }),
-                  error::access_denied);
-        EXPECT_TRUE(fs::is_symlink("TEMP$$$"));
-        if (dangling)
-            EXPECT_FALSE(fs::exists("TARGET"));
-        else
-            EXPECT_EQ(file_bytes("TARGET"), ann);
-        fs::remove("TEMP$$$");
-        fs::remove("TARGET");
-    }
-}
-
 TEST_P(FileTableTest, ReplaceRenamesTheWrittenCopyOverTheTarget) {
     write_bytes("TAMBORIX", ann + bob);
     // The copy holds what the deletion chose: here a record the target lacks,
@@ -353,16 +365,20 @@ TEST_P(FileTableTest, ReplaceRenamesTheWrittenCopyOverTheTarget) {
     EXPECT_EQ(file_bytes("TAMBORIX"), bob + line_of("CAROL", "02/02", "X"));
     EXPECT_FALSE(fs::exists("TEMP$$$"));
 
-    // A replacement this table did not write, over a missing target.
-    fs::remove("TAMBORIX");
+    // Used once: a file under its name afterwards is none of the table's.
     write_bytes("TEMP$$$", ann);
+    EXPECT_EQ(error_of([&] { files.replace_file(temporary_file, occasion_file); }),
+              error::file_not_found);
+    EXPECT_EQ(file_bytes("TAMBORIX"), bob + line_of("CAROL", "02/02", "X"));
+
+    // Over a missing target.
+    fs::remove("TAMBORIX");
+    files.open_replacement(3, temporary_file, occasion_file);
+    files.write_record(3, record("ANN", "03/14", "NONE"));
+    files.close_file(3);
     files.replace_file(temporary_file, occasion_file);
     EXPECT_EQ(file_bytes("TAMBORIX"), ann);
     EXPECT_FALSE(fs::exists("TEMP$$$"));
-
-    EXPECT_EQ(error_of([&] { files.replace_file(temporary_file, occasion_file); }),
-              error::file_not_found);
-    EXPECT_EQ(file_bytes("TAMBORIX"), ann);
 }
 
 TEST_P(FileTableTest, ErrorsCarryTheCallersPlace) {
@@ -373,7 +389,7 @@ TEST_P(FileTableTest, ErrorsCarryTheCallersPlace) {
     files.read_record(1);
     const Where read_here = Where::current();
     const Where write_here = Where::current();
-    const Where delete_here = Where::current();
+    const Where replace_here = Where::current();
     const struct {
         std::function<void()> operation;
         Where where;
@@ -381,7 +397,7 @@ TEST_P(FileTableTest, ErrorsCarryTheCallersPlace) {
         {[&] { files.open_file(4, "MISSING", FileMode::Input, open_here); }, open_here},
         {[&] { files.read_record(1, read_here); }, read_here},
         {[&] { files.write_record(1, record("A", "B", "C"), write_here); }, write_here},
-        {[&] { files.delete_file("MISSING", delete_here); }, delete_here},
+        {[&] { files.replace_file(temporary_file, "MISSING", {}, replace_here); }, replace_here},
     };
     for (const auto& c : cases) {
         try {

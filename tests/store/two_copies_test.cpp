@@ -117,7 +117,12 @@ TEST_F(TwoCopiesTest, NoLockIsHeldBetweenOperations) {
         {"open for Input", [&] { a.open_file(2, occasion_file, FileMode::Input); }},
         {"end test", [&] { a.at_end_of_file(2); }},
         {"read", [&] { a.write_record(3, a.read_record(2)); }},
-        {"close", [&] { a.close_all_files(); }},
+        {"close",
+         [&] {
+             a.close_file(1);
+             a.close_file(2);
+             a.close_file(3);
+         }},
         {"replace", [&] { a.replace_file(temporary_file, occasion_file); }},
     };
     for (const auto& step : steps) {
@@ -203,7 +208,7 @@ TEST_F(TwoCopiesTest, AnAppendAfterAnotherCopyReplacedTheFileLandsInTheNewFile) 
 TEST_F(TwoCopiesTest, TwoAppendersNeverOverwriteEachOther) {
     // Both open before either writes; with a stale end mark too, which the
     // first write removes and the second copy must not bring back.
-    for (const std::string& tail : {std::string(), std::string("\x1a") + std::string(60, 'J')}) {
+    for (const std::string& tail : {std::string(), std::string(60, '\x1a')}) {
         SCOPED_TRACE(tail.empty() ? "plain end" : "end mark");
         write_bytes("TAMBORIX", lines_of({1}) + tail);
         a.open_file(1, occasion_file, FileMode::Append);

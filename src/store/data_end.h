@@ -1,0 +1,22 @@
+// Where the data of a file ends: at its first byte 26, or at its length.
+// What follows that mark is either nothing but more marks, which an append
+// may cut away, or bytes no reading shows, which no change may lose.
+#pragma once
+
+#include <cstdint>
+
+#include "store/file_system.h"
+
+namespace tamborix {
+
+inline constexpr unsigned char end_mark = 0x1a;
+
+struct DataEnd {
+    std::uint64_t offset = 0;  // the first end mark, or the length
+    std::uint64_t length = 0;  // the file's length
+    bool hides_bytes = false;  // something but end marks follows the mark
+};
+
+DataEnd find_data_end(FileSystem& file_system, FileSystem::Handle handle);
+
+}  // namespace tamborix
