@@ -110,6 +110,19 @@ void glyphs(Console& c) {
     wait_key(c);
 }
 
+// Every code, 64 to a row on rows 2 to 5.
+void all_codes(Console& c) {
+    c.clear_screen();
+    for (int row = 0; row < 4; ++row) {
+        std::string codes;
+        for (int code = row * 64; code < row * 64 + 64; ++code) codes += static_cast<char>(code);
+        c.move_cursor(row + 2, 1);
+        c.write_chars(codes);
+    }
+    print_at(c, 25, 1, "READY");
+    wait_key(c);
+}
+
 void title(Console& c) {
     c.clear_screen();
     c.move_cursor(5, 1);
@@ -203,6 +216,7 @@ const std::map<std::string, std::function<void(Console&)>> scenarios = {
     {"scroll", scroll},
     {"wraps", wraps},
     {"glyphs", glyphs},
+    {"all_codes", all_codes},
     {"title", title},
     {"line", line},
     {"keys", keys},

@@ -146,6 +146,24 @@ TEST(Screen, ControlCodesShowAsGlyphs) {
     EXPECT_EQ(s.wait_for_exit(), 0);
 }
 
+// Read back through the test terminal's own code page table: every code
+// comes back as itself, but 0 and 255, which show as blanks.
+TEST(Screen, EveryCodeShowsAsItsCodePageGlyph) {
+    TerminalSession s({demo, "all_codes"});
+    ASSERT_TRUE(s.wait_for_text(25, "READY"));
+    for (int row = 0; row < 4; ++row) {
+        const std::string shown = row_from(s, row + 2, 1, 64);
+        for (int i = 0; i < 64; ++i) {
+            const int code = row * 64 + i;
+            const int expected = code == 0 || code == 255 ? ' ' : code;
+            EXPECT_EQ(static_cast<unsigned char>(shown[static_cast<std::size_t>(i)]), expected)
+                << "code " << code << " shows as '" << s.cell(row + 2, i + 1).text << "'";
+        }
+    }
+    s.send("x");
+    EXPECT_EQ(s.wait_for_exit(), 0);
+}
+
 TEST(Screen, EscapeSequencesInTextDoNotReachTheTerminal) {
     TerminalSession s({demo, "title"});
     ASSERT_TRUE(s.wait_for_text(25, "READY"));

@@ -1,13 +1,13 @@
 #include "e2e/terminal_emulator.h"
 
+#include <iconv.h>
 #include <vterm.h>
 
 #include <array>
 #include <map>
 #include <stdexcept>
+#include <string>
 #include <utility>
-
-#include "console/cp437.h"
 
 namespace tamborix::e2e {
 
@@ -83,19 +83,51 @@ VTermKey vterm_key(Key key) {
     return static_cast<VTermKey>(VTERM_KEY_FUNCTION(function));
 }
 
+// The graphic glyphs of codes 1 to 31 and 127, which the C library's code
+// page 437 converter maps to control characters instead.
+constexpr const char* control_code_glyphs[32] = {
+    nullptr,  "\u263A", "\u263B", "\u2665", "\u2666", "\u2663", "\u2660", "\u2022",
+    "\u25D8", "\u25CB", "\u25D9", "\u2642", "\u2640", "\u266A", "\u266B", "\u263C",
+    "\u25BA", "\u25C4", "\u2195", "\u203C", "\u00B6", "\u00A7", "\u25AC", "\u21A8",
+    "\u2191", "\u2193", "\u2192", "\u2190", "\u221F", "\u2194", "\u25B2", "\u25BC",
+};
+constexpr const char* delete_code_glyph = "\u2302";
+
+// Glyph to code, built apart from the program's own table: the printable
+// codes through the C library's converter, the graphic glyphs above by hand.
+std::map<std::string, std::uint8_t, std::less<>> make_glyph_codes() {
+    std::map<std::string, std::uint8_t, std::less<>> map;
+    const iconv_t converter = iconv_open("UTF-8", "CP437");
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        throw std::runtime_error("no code page 437 converter in the C library");
+    }
+    for (int code = 32; code < 256; ++code) {
+        if (code == 127) continue;
+        char in = static_cast<char>(code);
+        char out[8];
+        char* in_at = &in;
+        char* out_at = out;
+        std::size_t in_left = 1;
+        std::size_t out_left = sizeof out;
+        if (iconv(converter, &in_at, &in_left, &out_at, &out_left) ==
+            static_cast<std::size_t>(-1)) {
+            iconv_close(converter);
+            throw std::runtime_error("code page 437 converter refused code " +
+                                     std::to_string(code));
+        }
+        map.emplace(std::string(out, out_at), static_cast<std::uint8_t>(code));
+    }
+    iconv_close(converter);
+    for (int code = 1; code < 32; ++code) map.emplace(control_code_glyphs[code], code);
+    map.emplace(delete_code_glyph, 127);
+    map.emplace("", 32);  // a cell never written
+    return map;
+}
+
 }  // namespace
 
 std::optional<std::uint8_t> code_of_glyph(std::string_view glyph) {
-    static const std::map<std::string, std::uint8_t, std::less<>> codes = [] {
-        std::map<std::string, std::uint8_t, std::less<>> map;
-        map.emplace(" ", 32);
-        map.emplace("", 32);
-        for (int code = 0; code < 256; ++code) {
-            map.emplace(std::string(glyph_of(static_cast<std::uint8_t>(code))),
-                        static_cast<std::uint8_t>(code));
-        }
-        return map;
-    }();
+    static const auto codes = make_glyph_codes();
     const auto found = codes.find(glyph);
     if (found == codes.end()) return std::nullopt;
     return found->second;

@@ -112,7 +112,8 @@ class TerminalEmulator {
     std::function<void(std::string_view)> m_output;
 };
 
-// The code page 437 byte shown as this UTF-8 glyph ("" and " " are 32).
+// The code page 437 byte shown as this UTF-8 glyph ("" and " " are 32). The
+// table is made apart from the program's own, so a wrong entry there shows.
 std::optional<std::uint8_t> code_of_glyph(std::string_view glyph);
 
 }  // namespace tamborix::e2e
