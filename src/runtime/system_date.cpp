@@ -11,11 +11,15 @@ BasicString format_date_string(int year, int month, int day) {
     return BasicString(text);
 }
 
-BasicString system_date_string() {
-    const std::time_t now = std::time(nullptr);
+BasicString local_date_string(std::chrono::system_clock::time_point moment) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(moment);
     std::tm local{};
-    localtime_r(&now, &local);
+    localtime_r(&seconds, &local);
     return format_date_string(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
+BasicString system_date_string() {
+    return local_date_string(std::chrono::system_clock::now());
 }
 
 }  // namespace tamborix

@@ -29,13 +29,20 @@ TEST(RunTimeError, LocationIsFixedPositiveAndDiffersBetweenPlaces) {
     EXPECT_EQ(seen.size(), 3u);  // three places, the same numbers each time round
 }
 
+// The same place of the same file as compiled in two checkouts in different
+// directories, and a place of another file (defined at the end of this file,
+// since they rename it).
+std::source_location place_in_one_checkout();
+std::source_location place_in_another_checkout();
+std::source_location place_in_another_file();
+std::source_location place_without_directory();
+
 TEST(RunTimeError, LocationDoesNotDependOnTheDirectory) {
-    const auto a = std::source_location::current();
-    EXPECT_EQ(program_location(a), program_location(a));
-    struct Fake {
-        static std::source_location at() { return std::source_location::current(); }
-    };
-    EXPECT_NE(program_location(a), program_location(Fake::at()));
+    const auto here = place_in_one_checkout();
+    ASSERT_NE(std::string_view(here.file_name()), place_in_another_checkout().file_name());
+    EXPECT_EQ(program_location(here), program_location(place_in_another_checkout()));
+    EXPECT_EQ(program_location(here), program_location(place_without_directory()));
+    EXPECT_NE(program_location(here), program_location(place_in_another_file()));
 }
 
 TEST(RunTimeError, ReportLine) {
@@ -51,6 +58,23 @@ TEST(RunTimeError, WithoutLocation) {
         EXPECT_EQ(e.location(), 0);
         EXPECT_EQ(e.number(), 242);
     }
+}
+
+std::source_location place_in_one_checkout() {
+#line 120 "/checkout-a/src/app/start_screen.cpp"
+    return std::source_location::current();
+}
+std::source_location place_in_another_checkout() {
+#line 120 "/builds/checkout-b/src/app/start_screen.cpp"
+    return std::source_location::current();
+}
+std::source_location place_in_another_file() {
+#line 120 "/checkout-a/src/app/main_menu.cpp"
+    return std::source_location::current();
+}
+std::source_location place_without_directory() {
+#line 120 "start_screen.cpp"
+    return std::source_location::current();
 }
 
 }  // namespace

@@ -1,12 +1,23 @@
 #include <gtest/gtest.h>
 
-#include <ctime>
+#include <stdlib.h>
+#include <time.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "runtime/basic_string.h"
 #include "runtime/system_date.h"
 
 namespace tamborix {
 namespace {
+
+using namespace std::chrono;
+using namespace std::chrono_literals;
 
 TEST(SystemDate, FormatIsMonthDayYear) {
     EXPECT_EQ(format_date_string(1999, 12, 31).str(), "12-31-1999");
@@ -17,17 +28,71 @@ TEST(SystemDate, FormatIsMonthDayYear) {
     EXPECT_EQ(middle_part(d, 4, 2).str(), "31");
 }
 
-TEST(SystemDate, IsTodaysLocalDate) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    const BasicString today = system_date_string();
-    ASSERT_EQ(today.size(), 10u);
-    const BasicString expected =
-        format_date_string(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-    // Around midnight the two reads may straddle the change of day.
-    if (!(today == expected)) GTEST_SKIP() << "day changed between the reads";
-    EXPECT_EQ(today, expected);
+// Sets TZ for the test's life and puts the old value back.
+class TimeZone {
+  public:
+    explicit TimeZone(const char* zone) {
+        if (const char* old = getenv("TZ")) m_old = old;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~TimeZone() {
+        if (m_old)
+            setenv("TZ", m_old->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+  private:
+    std::optional<std::string> m_old;
+};
+
+struct LocalDateCase {
+    const char* zone;  // POSIX form, so no zone database is needed
+    sys_seconds moment;
+    const char* expected;
+};
+
+TEST(SystemDate, IsTheLocalDateOfTheMoment) {
+    const LocalDateCase cases[] = {
+        {"UTC0", sys_days{2024y / February / 29} + 12h, "02-29-2024"},
+        {"UTC0", sys_days{2026y / December / 31} + 23h + 59min, "12-31-2026"},
+        {"UTC0", sys_days{2027y / January / 1}, "01-01-2027"},
+        {"UTC0", sys_days{2025y / March / 1} + 8h, "03-01-2025"},
+        {"UTC0", sys_days{2025y / October / 31} + 8h, "10-31-2025"},
+        // West of Greenwich the local day is still the one before.
+        {"EST5", sys_days{2027y / January / 1} + 3h, "12-31-2026"},
+        {"EST5", sys_days{2024y / March / 1} + 4h, "02-29-2024"},
+        // Far east it is already the next.
+        {"<+14>-14", sys_days{2026y / December / 31} + 11h, "01-01-2027"},
+        {"<+14>-14", sys_days{2024y / February / 28} + 12h, "02-29-2024"},
+    };
+    for (const auto& c : cases) {
+        const TimeZone zone(c.zone);
+        EXPECT_EQ(local_date_string(c.moment).str(), c.expected)
+            << c.zone << " at " << c.moment.time_since_epoch().count() << " s";
+    }
+}
+
+// The system calendar itself, read by a small program whose clock libfaketime
+// pins to a chosen moment.
+TEST(SystemDate, IsTodayOnAPinnedClock) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"2024-02-29 12:00:00", "02-29-2024"},
+        {"2026-12-31 23:59:00", "12-31-2026"},
+        {"2027-01-01 00:01:00", "01-01-2027"},
+        {"2025-06-30 10:00:00", "06-30-2025"},
+    };
+    for (const auto& [moment, expected] : cases) {
+        const std::string command =
+            std::string("TZ=UTC0 faketime '") + moment + "' " + TAMBORIX_DATE_PROBE + " 2>&1";
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+        ASSERT_NE(pipe, nullptr) << command;
+        std::array<char, 64> buffer{};
+        const std::size_t n = std::fread(buffer.data(), 1, buffer.size() - 1, pipe.get());
+        EXPECT_EQ(std::string(buffer.data(), n), expected) << command;
+    }
 }
 
 }  // namespace
