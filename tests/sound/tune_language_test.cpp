@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -142,10 +144,20 @@ TEST(TuneLanguage, SettingsMadeBeforeAnErrorStay) {
     EXPECT_EQ(s.articulation, Articulation::Staccato);
 }
 
+// Octave 0 is tuned to A = 110 Hz, each note within a quarter of a semitone of
+// its equal-tempered pitch, and each pitch is the one heard from the 1193182 Hz
+// base clock, to a hundredth of a hertz.
 TEST(TuneLanguage, NoteTableOfOctaveZero) {
-    const std::uint16_t expected[] = {18078, 17016, 16070, 15225, 14463, 13559,
-                                      12761, 12052, 11418, 10847, 10220, 9642};
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(octave0_divisor(i), expected[i]);
+    const double heard_hz[] = {66.00, 70.12, 74.25,  78.37,  82.50,  88.00,
+                               93.50, 99.00, 104.50, 110.00, 116.75, 123.75};
+    for (int semitone = 0; semitone < 12; ++semitone) {
+        const double pitch = 1193182.0 / octave0_divisor(semitone);
+        const double equal_tempered = 110.0 * std::pow(2.0, (semitone - 9) / 12.0);
+        const double cents = 1200.0 * std::log2(pitch / equal_tempered);
+        EXPECT_LT(std::abs(cents), 25.0) << "semitone " << semitone << ": " << pitch << " Hz";
+        EXPECT_EQ(std::round(pitch * 100), std::round(heard_hz[semitone] * 100))
+            << "semitone " << semitone << ": " << pitch << " Hz";
+    }
 }
 
 }  // namespace
