@@ -4,31 +4,8 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <ctime>
-#include <fstream>
-#include <stdexcept>
 
 namespace tamborix::app_test {
-
-namespace {
-
-std::string two_digits(int value) {
-    return std::string(1, static_cast<char>('0' + value / 10)) +
-           static_cast<char>('0' + value % 10);
-}
-
-}  // namespace
-
-Dates dates_of_today() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    const int month = local.tm_mon + 1;
-    const int day = local.tm_mday;
-    // Never today's day, never today's month.
-    return Dates{two_digits(month), two_digits(day), two_digits(day % 28 + 1),
-                 two_digits(month % 12 + 1)};
-}
 
 std::vector<std::pair<std::string, std::string>> pinned_date(const std::string& day) {
     // The sanitizers' run-time must otherwise come first among the preloads.
@@ -39,13 +16,6 @@ std::vector<std::pair<std::string, std::string>> pinned_date(const std::string& 
             {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
             {"TZ", "UTC"},
             {"ASAN_OPTIONS", asan + "verify_asan_link_order=0"}};
-}
-
-std::string record_line(std::string_view name, std::string_view date, std::string_view occasion) {
-    std::string line = "\"";
-    line.append(name).append("\",\"").append(date).append("\",\"");
-    line.append(occasion).append("\"\r\n");
-    return line;
 }
 
 std::string padded(std::string_view text, int column) {
@@ -82,14 +52,11 @@ std::string listing_row(std::string_view name, std::string_view date, std::strin
 }
 
 void AppTest::write_file(const std::string& name, std::string_view bytes) const {
-    std::ofstream out(m_directory.file(name), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + name);
+    test_support::write_file(m_directory.file(name), bytes);
 }
 
 bool AppTest::exists(const std::string& name) const {
-    struct stat status {};
-    return ::lstat(m_directory.file(name).c_str(), &status) == 0;
+    return test_support::exists(m_directory.file(name));
 }
 
 unsigned long AppTest::inode_of(const std::string& name) const {
@@ -124,8 +91,10 @@ bool AppTest::shows(int row, int column, std::string_view wanted) const {
 
 bool AppTest::wait_for(int row, int column, std::string_view wanted,
                        std::chrono::milliseconds timeout) {
-    return m_session->wait_until([&](const TerminalSession&) { return shows(row, column, wanted); },
-                                 timeout);
+    return m_session->wait_until(
+        [&](const TerminalSession&) { return shows(row, column, wanted); }, timeout,
+        "row " + std::to_string(row) + ", column " + std::to_string(column) + " to show '" +
+            std::string(wanted) + "'");
 }
 
 std::optional<int> AppTest::row_with(std::string_view wanted) const {
@@ -137,17 +106,22 @@ std::optional<int> AppTest::row_with(std::string_view wanted) const {
 
 bool AppTest::wait_for_row_with(std::string_view wanted, std::chrono::milliseconds timeout) {
     return m_session->wait_until(
-        [&](const TerminalSession&) { return row_with(wanted).has_value(); }, timeout);
+        [&](const TerminalSession&) { return row_with(wanted).has_value(); }, timeout,
+        "a row to show '" + std::string(wanted) + "'");
 }
 
 bool AppTest::wait_for_fresh_entry_screen() {
-    return m_session->wait_until([&](const TerminalSession&) {
-        if (!shows(6, 1, "(A)dd name, (D)elete name, ESCape to exit")) return false;
-        for (int r = 7; r <= 25; ++r) {
-            if (row(r) != blank_row) return false;
-        }
-        return true;
-    });
+    return m_session->wait_until(
+        [&](const TerminalSession&) {
+            if (!shows(6, 1, test_support::entry_menu_text)) return false;
+            for (int r = 7; r <= 25; ++r) {
+                if (row(r) != blank_row) return false;
+            }
+            return true;
+        },
+        e2e::default_timeout,
+        "the occasion entry screen drawn afresh: its menu on row 6, "
+        "rows 7 to 25 blank");
 }
 
 std::optional<int> AppTest::count_on(int row) const {
@@ -169,7 +143,8 @@ bool AppTest::wait_for_count(int row, int at_least, std::chrono::milliseconds ti
             const auto count = count_on(row);
             return count && *count >= at_least;
         },
-        timeout);
+        timeout,
+        "the count-up on row " + std::to_string(row) + " to reach " + std::to_string(at_least));
 }
 
 std::unique_ptr<e2e::TerminalEmulator> AppTest::first_moment(

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "e2e/terminal_harness.h"
+#include "support/occasion_lines.h"
+#include "support/program_texts.h"
 
 namespace tamborix::app_test {
 
@@ -22,35 +24,25 @@ using e2e::EmulatorCell;
 using e2e::Key;
 using e2e::TerminalSession;
 
-inline const std::string occasion_file = "TAMBORIX";
-inline const std::string temporary_file = "TEMP$$$";
-inline const std::string menu_text =
-    "ESCape to DOS        (S)earch another month       (U)pdate names/occasions";
-inline const std::string count_up_text = "COUNT-UP TO 200 IN PROGRESS---->";
-inline const std::string end_of_data = "***END OF DATA***";
-
-// Dates as the program compares them, taken from the local calendar when the
-// test runs: today's month and day, another day of this month, and a day of
-// another month.
-struct Dates {
-    std::string month;  // "MM"
-    std::string day;    // "DD"
-    std::string other_day;
-    std::string other_month;
-
-    std::string today() const { return month + "/" + day; }
-    std::string this_month_other_day() const { return month + "/" + other_day; }
-    std::string another_month() const { return other_month + "/" + day; }
-};
-Dates dates_of_today();
+using test_support::confirm_prompt;
+using test_support::count_up_text;
+using test_support::date_prompt;
+using test_support::Dates;
+using test_support::dates_of_today;
+using test_support::end_of_data;
+using test_support::month_prompt;
+using test_support::name_prompt;
+using test_support::occasion_file;
+using test_support::occasion_prompt;
+using test_support::record_line;
+using test_support::temporary_file;
+inline const std::string& delete_question = test_support::offer_question;
+inline const std::string& menu_text = test_support::main_menu_text;
 
 // The environment that makes the program's calendar show a chosen day
 // ("2027-02-28"), at noon, through libfaketime; its monotonic clock, which
 // paces the sound, stays real.
 std::vector<std::pair<std::string, std::string>> pinned_date(const std::string& day);
-
-// One line of the occasion file as the program writes it.
-std::string record_line(std::string_view name, std::string_view date, std::string_view occasion);
 
 // A whole row of 80 cells: blanks with the text from the column on.
 std::string padded(std::string_view text, int column = 1);

@@ -6,8 +6,6 @@
 namespace tamborix::app_test {
 namespace {
 
-const std::string delete_question = "IS THIS THE NAME YOU WISH TO DELETE?";
-
 class Deleting : public AppTest {
   protected:
     // From the start screen to the delete dialogue's name entry.
@@ -16,16 +14,21 @@ class Deleting : public AppTest {
         session().send("U");
         ASSERT_TRUE(wait_for_fresh_entry_screen());
         session().send("d");
-        ASSERT_TRUE(session().wait_until([](const TerminalSession& s) {
-            return s.cursor() == e2e::EmulatorCursor{15, 3, true};
-        }));
+        ASSERT_TRUE(session().wait_until(
+            [](const TerminalSession& s) {
+                return s.cursor() == e2e::EmulatorCursor{15, 3, true};
+            },
+            e2e::default_timeout, "the name entry's cursor at row 15, column 3"));
     }
 
     // An offer on row 17 and the question under it.
     bool wait_for_offer(std::string_view offer) {
-        return session().wait_until([&](const TerminalSession&) {
-            return shows(17, 1, offer) && row(18) == padded(delete_question);
-        });
+        return session().wait_until(
+            [&](const TerminalSession&) {
+                return shows(17, 1, offer) && row(18) == padded(delete_question);
+            },
+            e2e::default_timeout,
+            "the offer '" + std::string(offer) + "' on row 17, the question on row 18");
     }
 };
 

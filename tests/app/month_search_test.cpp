@@ -7,8 +7,6 @@
 namespace tamborix::app_test {
 namespace {
 
-const std::string month_prompt = "SELECT MONTH (1-12): ? ";
-
 class MonthSearch : public AppTest {
   protected:
     void SetUp() override {
@@ -25,13 +23,15 @@ class MonthSearch : public AppTest {
 
     // The prompt alone on a cleared screen, waiting with the cursor shown.
     bool wait_for_prompt_alone() {
-        return session().wait_until([&](const TerminalSession& s) {
-            if (row(1) != padded(month_prompt)) return false;
-            for (int r = 2; r <= 25; ++r) {
-                if (row(r) != blank_row) return false;
-            }
-            return s.cursor() == e2e::EmulatorCursor{1, 24, true};
-        });
+        return session().wait_until(
+            [&](const TerminalSession& s) {
+                if (row(1) != padded(month_prompt)) return false;
+                for (int r = 2; r <= 25; ++r) {
+                    if (row(r) != blank_row) return false;
+                }
+                return s.cursor() == e2e::EmulatorCursor{1, 24, true};
+            },
+            e2e::default_timeout, "the month prompt alone on row 1, the cursor after it");
     }
 };
 

@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,9 @@ namespace tamborix::e2e {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// How long a write may wait for the program to take its input.
+constexpr std::chrono::milliseconds write_timeout = 10s;
 
 // The environment the program gets: ours, with the options' changes.
 std::vector<std::string> environment_for(const LaunchOptions& options) {
@@ -75,6 +80,7 @@ TerminalSession::TerminalSession(const LaunchOptions& options)
         _exit(127);
     }
     ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
     m_emulator.set_output([this](std::string_view bytes) { write_to_program(bytes); });
 }
 
@@ -88,11 +94,31 @@ TerminalSession::~TerminalSession() {
 }
 
 void TerminalSession::write_to_program(std::string_view bytes) {
+    const auto deadline = Clock::now() + write_timeout;
     while (!bytes.empty() && m_master >= 0) {
         const ssize_t n = ::write(m_master, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+            continue;
+        }
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
+        if (n < 0 && errno != EAGAIN) return;
+        if (Clock::now() >= deadline) {
+            report_timeout(
+                "the program to take " + std::to_string(bytes.size()) + " more bytes of input",
+                write_timeout);
+            return;
+        }
+        // The input queue is full: read output meanwhile, since the program
+        // may itself be waiting for its output to be read.
+        // (Not while an answer of the emulator is written from inside pump.)
+        pollfd fd{m_master, POLLOUT, 0};
+        if (::poll(&fd, 1, 0) > 0) continue;
+        if (m_feeding) {
+            ::poll(&fd, 1, 10);
+        } else if (!pump(10ms)) {
+            return;
+        }
     }
 }
 
@@ -114,7 +140,9 @@ bool TerminalSession::pump(std::chrono::milliseconds timeout) {
     if (n > 0) {
         const std::string_view bytes(buffer, static_cast<std::size_t>(n));
         m_output += bytes;
+        m_feeding = true;
         m_emulator.feed(bytes);
+        m_feeding = false;
         return true;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
@@ -124,14 +152,24 @@ bool TerminalSession::pump(std::chrono::milliseconds timeout) {
 }
 
 bool TerminalSession::wait_until(const std::function<bool(const TerminalSession&)>& predicate,
-                                 std::chrono::milliseconds timeout) {
+                                 std::chrono::milliseconds timeout, std::string_view waited_for) {
     const auto deadline = Clock::now() + timeout;
     for (;;) {
         if (predicate(*this)) return true;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) return false;
-        if (!pump(left)) return predicate(*this);
+        if (left.count() <= 0 || !pump(left)) {
+            if (predicate(*this)) return true;
+            report_timeout(waited_for, timeout);
+            return false;
+        }
+    }
+}
+
+void TerminalSession::read_output_for(std::chrono::milliseconds time) {
+    const auto deadline = Clock::now() + time;
+    for (auto left = time; left.count() > 0 && pump(left);) {
+        left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     }
 }
 
@@ -139,7 +177,33 @@ bool TerminalSession::wait_for_text(int row, std::string_view text,
                                     std::chrono::milliseconds timeout) {
     return wait_until(
         [&](const TerminalSession& s) { return s.row_codes(row).find(text) != std::string::npos; },
-        timeout);
+        timeout, "row " + std::to_string(row) + " to show '" + std::string(text) + "'");
+}
+
+std::string TerminalSession::screen_dump() const {
+    std::string dump;
+    for (int row = 1; row <= m_emulator.rows(); ++row) {
+        std::string codes = m_emulator.row_codes(row);
+        for (char& c : codes) {
+            if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '.';
+        }
+        const std::string number = std::to_string(row);
+        dump += std::string(3 - std::min<std::size_t>(3, number.size()), ' ') + number + " |" +
+                codes + "|\n";
+    }
+    const EmulatorCursor at = m_emulator.cursor();
+    dump += "cursor at row " + std::to_string(at.row) + ", column " + std::to_string(at.column) +
+            (at.visible ? ", shown" : ", hidden") + "\n";
+    return dump;
+}
+
+void TerminalSession::report_timeout(std::string_view waited_for,
+                                     std::chrono::milliseconds timeout) const {
+    std::string message = "terminal harness: waited " + std::to_string(timeout.count()) +
+                          " ms for " + std::string(waited_for) + ", in vain (" +
+                          (m_output_ended ? "the program's output has ended" : "program running") +
+                          "); the screen, codes outside ASCII as '.':\n" + screen_dump();
+    std::fputs(message.c_str(), stderr);
 }
 
 std::optional<int> TerminalSession::wait_for_exit(std::chrono::milliseconds timeout) {
@@ -155,6 +219,7 @@ std::optional<int> TerminalSession::wait_for_exit(std::chrono::milliseconds time
         if (done == m_pid) {
             m_status = exit_status_of(status);
         } else if (Clock::now() >= deadline) {
+            report_timeout("the program to end", timeout);
             return std::nullopt;
         } else {
             // The terminal is closed and only the process's end is left to see.

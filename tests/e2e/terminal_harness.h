@@ -78,20 +78,33 @@ class TerminalSession {
     // Every byte the program wrote, in order.
     const std::string& output() const { return m_output; }
 
-    // To the program, as typed.
+    // To the program, as typed. Output is read meanwhile, so a program
+    // blocked on writing cannot block the test; gives up (and says so) when
+    // the program takes nothing for a while.
     void send(std::string_view bytes);
     void press(Key key);
 
     // Reads output until the predicate holds; false if it still does not
-    // when the timeout has passed or the program's output has ended.
+    // when the timeout has passed or the program's output has ended. Then
+    // what it waited for and the screen go to standard error.
     bool wait_until(const std::function<bool(const TerminalSession&)>& predicate,
-                    std::chrono::milliseconds timeout = default_timeout);
+                    std::chrono::milliseconds timeout = default_timeout,
+                    std::string_view waited_for = "what the test expects on the screen");
+    // Reads whatever output comes within the time, expecting nothing.
+    void read_output_for(std::chrono::milliseconds time);
     // The row's code page 437 text contains the text.
     bool wait_for_text(int row, std::string_view text,
                        std::chrono::milliseconds timeout = default_timeout);
     // Reads the rest of the output and the exit status: the program's own, or
-    // 128 + the signal that ended it. nullopt if it has not ended in time.
+    // 128 + the signal that ended it. nullopt if it has not ended in time,
+    // reported as above.
     std::optional<int> wait_for_exit(std::chrono::milliseconds timeout = default_timeout);
+
+    // The screen as text, one numbered row a line, and the cursor: for the
+    // messages of tests that fail.
+    std::string screen_dump() const;
+    // What was waited for, for how long, and the screen, on standard error.
+    void report_timeout(std::string_view waited_for, std::chrono::milliseconds timeout) const;
 
     void resize(int rows, int columns);
     void signal(int signal_number) const;
@@ -110,6 +123,7 @@ class TerminalSession {
     int m_master = -1;
     pid_t m_pid = -1;
     bool m_output_ended = false;
+    bool m_feeding = false;
     std::optional<int> m_status;
 };
 

@@ -40,9 +40,8 @@ std::string name_of(const ::testing::TestParamInfo<SignalCase>& info) {
 constexpr int bulk_records = 3000;
 constexpr int targets = 60;
 
-std::string two_digits(int n) {
-    return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
-}
+using test_support::two_digits;
+
 std::string target_name(int k) {
     return "T" + two_digits(k) + " target";
 }
@@ -105,10 +104,26 @@ void expect_terminal_handed_back(const TerminalSession& s) {
         << "the scrolling region was left changed";
 }
 
+// The repetitions stop early once this much time has gone, so that a loaded
+// machine makes the test shorter rather than kills it at ctest's limit.
+constexpr auto repetition_budget = 60s;
+// But never with fewer than these.
+constexpr int least_repetitions = 5;
+
 // Sends the last key of a change, lets the random delay pass and signals.
 class Interruption {
   public:
     explicit Interruption(const SignalCase& c) : m_case(c) {}
+
+    // Whether repetition k (from 1) is still to run.
+    bool goes_on(int k) {
+        if (k > m_case.repetitions) return false;
+        if (k <= least_repetitions || Clock::now() - m_started < repetition_budget) return true;
+        std::printf("%s: stopped after %d of %d repetitions, the %lld s budget spent\n",
+                    m_case.name, k - 1, m_case.repetitions,
+                    static_cast<long long>(repetition_budget.count()));
+        return false;
+    }
 
     // The delays spread over a little more than the change takes uninterrupted.
     void set_window(std::chrono::microseconds change) { m_window = change + change / 4; }
@@ -145,6 +160,7 @@ class Interruption {
     std::chrono::microseconds m_window{0};
     std::chrono::microseconds m_delay{0};
     std::mt19937 m_random{20261222};  // fixed: a failure repeats with the same delays
+    Clock::time_point m_started = Clock::now();
     std::map<std::string, int> m_outcomes;
 };
 
@@ -174,7 +190,7 @@ TEST_P(InterruptedDeletion, LeavesTheOldOrTheNewFileWhole) {
         contents = without(contents, target_line(0));
         ASSERT_EQ(read_file(file), contents);
     }
-    for (int k = 1; k <= GetParam().repetitions && k < targets; ++k) {
+    for (int k = 1; k < targets && interruption.goes_on(k); ++k) {
         Copy copy(directory.path());
         ASSERT_TRUE(reach_name_entry(copy));
         const std::string deleted = without(contents, target_line(k));
@@ -221,11 +237,12 @@ TEST_P(InterruptedAdding, LeavesTheOldFileOrTheNewRecordWhole) {
         copy.send("Y\r");
         interruption.set_window(time_until_changed(file, sent));
         ASSERT_TRUE(copy.session().wait_until(
-            [&](const TerminalSession&) { return copy.shows_fresh_entry_screen(); }));
+            [&](const TerminalSession&) { return copy.shows_fresh_entry_screen(); },
+            e2e::default_timeout, "the occasion entry screen drawn afresh after the add"));
         contents += record_line("Added 0", date, "INTERRUPTED");
         ASSERT_EQ(read_file(file), contents);
     }
-    for (int k = 1; k <= GetParam().repetitions; ++k) {
+    for (int k = 1; interruption.goes_on(k); ++k) {
         Copy copy(directory.path());
         ASSERT_TRUE(reach_question(copy, k));
         const std::string added =

@@ -1,58 +1,23 @@
 #include "reliability/reliability_support.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <stdexcept>
 
 namespace tamborix::reliability {
 
 namespace {
-
-std::string two_digits(int value) {
-    return {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
-}
-
-std::tm local_today() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return local;
-}
-
+constexpr const char* fresh_entry_screen =
+    "the occasion entry screen drawn afresh: its menu on row 6, rows 7 to 25 blank";
 }  // namespace
 
 std::string date_in_this_month() {
-    const std::tm today = local_today();
-    return two_digits(today.tm_mon + 1) + "/" + two_digits(today.tm_mday % 28 + 1);
+    return test_support::dates_of_today().this_month_other_day();
 }
 
 std::string date_in_other_month() {
-    const std::tm today = local_today();
-    return two_digits((today.tm_mon + 1) % 12 + 1) + "/15";
-}
-
-std::string record_line(std::string_view name, std::string_view date, std::string_view occasion) {
-    std::string line = "\"";
-    line.append(name).append("\",\"").append(date).append("\",\"").append(occasion).append(
-        "\"\r\n");
-    return line;
-}
-
-void write_file(const std::string& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-bool exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
+    return test_support::dates_of_today().other_month + "/15";
 }
 
 std::vector<std::string> directory_entries(const std::string& path) {
@@ -94,7 +59,7 @@ std::optional<int> Copy::row_with(std::string_view text) const {
 
 bool Copy::wait_for_row_with(std::string_view text, std::chrono::milliseconds timeout) {
     return m_session->wait_until([&](const TerminalSession&) { return row_with(text).has_value(); },
-                                 timeout);
+                                 timeout, "a row to show '" + std::string(text) + "'");
 }
 
 bool Copy::shows_fresh_entry_screen() const {
@@ -111,8 +76,8 @@ bool Copy::wait_for_main_menu() {
 
 bool Copy::open_entry_screen() {
     send("u");
-    return m_session->wait_until(
-        [&](const TerminalSession&) { return shows_fresh_entry_screen(); });
+    return m_session->wait_until([&](const TerminalSession&) { return shows_fresh_entry_screen(); },
+                                 e2e::default_timeout, fresh_entry_screen);
 }
 
 bool Copy::fill_in_record(std::string_view name, std::string_view date, std::string_view occasion) {
@@ -128,15 +93,17 @@ bool Copy::fill_in_record(std::string_view name, std::string_view date, std::str
 
 bool Copy::confirm_record() {
     send("Y\r");
-    return m_session->wait_until(
-        [&](const TerminalSession&) { return shows_fresh_entry_screen(); });
+    return m_session->wait_until([&](const TerminalSession&) { return shows_fresh_entry_screen(); },
+                                 e2e::default_timeout, fresh_entry_screen);
 }
 
 bool Copy::open_delete_dialogue() {
     send("d");
-    return m_session->wait_until([&](const TerminalSession&) {
-        return row(14).rfind(delete_heading, 0) == 0 && row(15).rfind("? ", 0) == 0;
-    });
+    return m_session->wait_until(
+        [&](const TerminalSession&) {
+            return row(14).rfind(delete_heading, 0) == 0 && row(15).rfind("? ", 0) == 0;
+        },
+        e2e::default_timeout, "the delete dialogue's heading on row 14 and its entry on row 15");
 }
 
 bool Copy::offer_for(std::string_view name) {

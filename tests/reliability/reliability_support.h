@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "e2e/terminal_harness.h"
+#include "support/occasion_lines.h"
+#include "support/program_texts.h"
 
 namespace tamborix::reliability {
 
@@ -19,17 +21,19 @@ using e2e::Key;
 using e2e::LaunchOptions;
 using e2e::TerminalSession;
 
-inline const std::string occasion_file = "TAMBORIX";
-inline const std::string temporary_file = "TEMP$$$";
-inline const std::string main_menu_text =
-    "ESCape to DOS        (S)earch another month       (U)pdate names/occasions";
-inline const std::string entry_menu_text = "(A)dd name, (D)elete name, ESCape to exit";
-inline const std::string name_prompt = "Full Name of person:? ";
-inline const std::string date_prompt = "DATE TO REMEMBER: (MM/DD) ? ";
-inline const std::string occasion_prompt = "OCASSION FOR ABOVE DATE: ? ";
-inline const std::string confirm_prompt = "IS ABOVE INFORMATION CORRECT (Y/N)  ? ";
-inline const std::string delete_heading = "-----------NAME-----------";
-inline const std::string offer_question = "IS THIS THE NAME YOU WISH TO DELETE?";
+using test_support::confirm_prompt;
+using test_support::date_prompt;
+using test_support::delete_heading;
+using test_support::entry_menu_text;
+using test_support::exists;
+using test_support::main_menu_text;
+using test_support::name_prompt;
+using test_support::occasion_file;
+using test_support::occasion_prompt;
+using test_support::offer_question;
+using test_support::record_line;
+using test_support::temporary_file;
+using test_support::write_file;
 
 // Dates from the local calendar when the test runs, as "MM/DD".
 // In this month but never today (so no tune plays in the listing).
@@ -37,12 +41,7 @@ std::string date_in_this_month();
 // In another month: never listed at the start.
 std::string date_in_other_month();
 
-// One line of the occasion file as the program writes it.
-std::string record_line(std::string_view name, std::string_view date, std::string_view occasion);
-
-void write_file(const std::string& path, std::string_view bytes);
 using e2e::read_file;
-bool exists(const std::string& path);
 // The names in a directory, sorted, without "." and "..".
 std::vector<std::string> directory_entries(const std::string& path);
 

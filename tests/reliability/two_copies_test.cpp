@@ -130,7 +130,7 @@ bool run_side_by_side(Copy& a, const std::vector<Step>& a_steps, std::vector<Ste
     while (Clock::now() < deadline) {
         bool all_done = true;
         for (Runner& r : runners) {
-            r.copy.session().wait_until([](const TerminalSession&) { return false; }, 2ms);
+            r.copy.session().read_output_for(2ms);
             const std::size_t next = r.times.size();
             if (next >= r.steps.size()) continue;
             all_done = false;
