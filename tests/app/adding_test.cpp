@@ -6,11 +6,6 @@
 namespace tamborix::app_test {
 namespace {
 
-const std::string name_prompt = "Full Name of person:? ";
-const std::string date_prompt = "DATE TO REMEMBER: (MM/DD) ? ";
-const std::string occasion_prompt = "OCASSION FOR ABOVE DATE: ? ";
-const std::string confirm_prompt = "IS ABOVE INFORMATION CORRECT (Y/N)  ? ";
-
 class Adding : public AppTest {
   protected:
     // From the start screen to the adding dialogue's first prompt.
@@ -111,6 +106,61 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TypedName{"QuotedWithComma", "\"Smith, John\"", "Smith, John"},
                       TypedName{"UnquotedStopsAtComma", "Smith, John", "Smith"},
                       TypedName{"LeadingBlanksDropped", "  Smith", "Smith"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// The date's form is checked, not the calendar: a '/' third, a month text not
+// above "12" and a day text not above "31".
+struct TypedDate {
+    const char* label;
+    std::string typed;
+    bool accepted;
+};
+
+void PrintTo(const TypedDate& param, std::ostream* out) {
+    *out << param.label;
+}
+
+class AddingDates : public Adding, public ::testing::WithParamInterface<TypedDate> {};
+
+TEST_P(AddingDates, OnlyTheDateFormIsAcceptedAndAnotherIsAskedForAgain) {
+    const TypedDate& date = GetParam();
+    start();
+    open_adding_dialogue();
+    session().send("ANN\r");
+    ASSERT_TRUE(wait_for(8, 7, date_prompt));
+    session().send(date.typed);
+    ASSERT_TRUE(wait_for(8, 35, date.typed));
+    session().send("\r");
+    std::string stored = date.typed;
+    if (!date.accepted) {
+        // Asked again in the same place, nothing below it.
+        ASSERT_TRUE(session().wait_until(
+            [](const TerminalSession& s) {
+                return s.cursor() == e2e::EmulatorCursor{8, 35, true};
+            },
+            e2e::default_timeout, "the date asked for again at row 8, column 35"));
+        EXPECT_EQ(row(9), blank_row);
+        stored = "03/14";
+        session().send(stored + "\r");
+    }
+    ASSERT_TRUE(wait_for(9, 4, occasion_prompt));
+    EXPECT_EQ(text(8, 35, stored.size()), stored);
+    session().send("\r");
+    ASSERT_TRUE(wait_for(11, 1, confirm_prompt));
+    session().send("Y\r");
+    ASSERT_TRUE(wait_for_fresh_entry_screen());
+    EXPECT_EQ(occasions(), record_line("ANN", stored, "NONE"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dates, AddingDates,
+    ::testing::Values(
+        TypedDate{"MonthAbove12", "13/01", false}, TypedDate{"Month20", "20/01", false},
+        TypedDate{"DayAbove31", "12/32", false}, TypedDate{"HyphenSeparator", "03-14", false},
+        TypedDate{"DotSeparator", "03.14", false}, TypedDate{"OneDigitMonth", "1/05", false},
+        TypedDate{"NoSeparator", "0314", false}, TypedDate{"DayNotInTheMonth", "02/31", true},
+        TypedDate{"Zeros", "00/00", true}, TypedDate{"OneDigitDay", "12/3", true},
+        TypedDate{"DayTextBelow31", "01/5", true}, TypedDate{"LastDayOfTheYear", "12/31", true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(Adding, AnsweringNStoresNothingAndShowsTheEntryScreenAgain) {
