@@ -58,8 +58,9 @@ void Program::print_line_at(long row, long column, const BasicString& text,
     m_console.end_line();
 }
 
-// The screens' pauses stand for counting loops on the original machine; here
-// they are short sleeps that a termination signal still cuts short.
+// The screens' pauses (the title held a moment, a step of the count-up) are
+// sleeps of a fixed length, the same on every machine; a termination signal
+// still cuts them short.
 void Program::pause(ClockTime length) {
     const ClockTime deadline = m_clock.now() + length;
     while (m_clock.now() < deadline) {

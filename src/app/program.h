@@ -22,7 +22,7 @@ enum class Screen {
     DeleteDialogue,
 };
 
-// How long the machine-bound pauses of the screens last.
+// How long the screens' pauses last; tests make them shorter.
 struct Pauses {
     ClockTime start_pause = std::chrono::milliseconds(300);
     ClockTime idle_step = std::chrono::milliseconds(3);
