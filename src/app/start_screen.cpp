@@ -2,7 +2,6 @@
 // month search shares.
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "app/program.h"
 #include "runtime/system_date.h"
@@ -71,15 +70,17 @@ Screen Program::run_announcement_listing() {
 
     const BasicString month = left_part(m_listing_reference, 2);
     const BasicString day = middle_part(m_listing_reference, 4, 2);
+    OccasionRecord record;  // its strings serve every record of the listing
     for (;;) {
+        if (m_listing_has_file) m_files.pass_records_outside_month(1, month);
         if (!m_listing_has_file || m_files.at_end_of_file(1)) {
             m_files.close_all_files();
             break;
         }
-        OccasionRecord record = m_files.read_record(1);
-        s.record_name = std::move(record.name);
-        s.record_date = std::move(record.date);
-        s.record_occasion = std::move(record.occasion);
+        m_files.read_record_into(1, record);
+        s.record_name = record.name;
+        s.record_date = record.date;
+        s.record_occasion = record.occasion;
         if (compare_strings(left_part(s.record_date, 2), month) != StringCompareResult::Equal)
             continue;
         const bool today =

@@ -340,11 +340,21 @@ bool FileTable::at_end_of_file(int number, Where where) {
 }
 
 OccasionRecord FileTable::read_record(int number, Where where) {
-    OpenFile& file = input_file_of(number, where);
     OccasionRecord record;
-    const bool whole = at_place(where, [&] { return read_record_into(*file.reader, record); });
-    if (!whole) raise_error(error::input_past_end, where);
+    read_record_into(number, record, where);
     return record;
+}
+
+void FileTable::read_record_into(int number, OccasionRecord& record, Where where) {
+    OpenFile& file = input_file_of(number, where);
+    const bool whole =
+        at_place(where, [&] { return tamborix::read_record_into(*file.reader, record); });
+    if (!whole) raise_error(error::input_past_end, where);
+}
+
+void FileTable::pass_records_outside_month(int number, const BasicString& month, Where where) {
+    OpenFile& file = input_file_of(number, where);
+    at_place(where, [&] { file.reader->pass_records_outside_month(month.bytes()); });
 }
 
 // Writes the lines an Output file holds back; on failure none of them stays

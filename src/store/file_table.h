@@ -51,6 +51,13 @@ class FileTable {
                           Where where = Where::current());
     bool at_end_of_file(int number, Where where = Where::current());
     OccasionRecord read_record(int number, Where where = Where::current());
+    // The same into a record whose strings are reused from record to record.
+    void read_record_into(int number, OccasionRecord& record, Where where = Where::current());
+    // Passes over records that cannot be of `month` without reading their
+    // fields: the records read after it are those a listing of `month`
+    // would show, and reading every record would not fail before them.
+    void pass_records_outside_month(int number, const BasicString& month,
+                                    Where where = Where::current());
     void write_record(int number, const OccasionRecord& record, Where where = Where::current());
     void close_file(int number, Where where = Where::current());
     // Also removes every new file that has not replaced its target.

@@ -1,7 +1,10 @@
 #include "store/record_reader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+
+#include "store/month_scan.h"
 
 namespace tamborix {
 
@@ -29,6 +32,7 @@ void RecordReader::read_block() {
     m_filled = got;
     if (got < m_block_size) m_block[m_filled++] = end_mark;
     m_index = 0;
+    m_data_end = not_looked_for;
 }
 
 // With the block used up and bytes left, the next block is read to look at
@@ -113,6 +117,26 @@ bool RecordReader::read_field_into(BasicString& field) {
     if (b == '"') consume();  // the closing quote
     separator_step();
     return true;
+}
+
+// The reader never passes an end mark, so the block's first one bounds
+// everything still to be read in it.
+void RecordReader::pass_records_outside_month(std::string_view month) {
+    for (;;) {
+        if (m_index >= m_filled) {
+            if (m_position >= m_length_at_open) return;
+            read_block();
+        }
+        if (m_data_end == not_looked_for) {
+            const void* mark = std::memchr(m_block.data(), end_mark, m_filled);
+            m_data_end = mark ? static_cast<std::size_t>(static_cast<const unsigned char*>(mark) -
+                                                         m_block.data())
+                              : m_filled;
+        }
+        const std::string_view data(reinterpret_cast<const char*>(m_block.data()), m_data_end);
+        m_index = tamborix::pass_records_outside_month(data, m_data_end < m_filled, m_index, month);
+        if (m_index < m_filled) return;
+    }
 }
 
 std::optional<BasicString> RecordReader::read_field() {

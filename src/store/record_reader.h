@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/basic_string.h"
@@ -35,6 +36,11 @@ class RecordReader {
     // The same into a string that is reused from field to field; false when
     // the data ends before the field is complete.
     bool read_field_into(BasicString& field);
+    // Passes over the records in the written form whose date does not begin
+    // with `month`, up to the first record that may be listed or is in
+    // another form; reading on from there gives what reading every record
+    // would have given.
+    void pass_records_outside_month(std::string_view month);
 
   private:
     static constexpr int end_of_data = -1;
@@ -53,6 +59,9 @@ class RecordReader {
     std::size_t m_block_size;
     std::size_t m_filled = 0;  // bytes of the block in use, the end mark included
     std::size_t m_index = 0;   // next unread byte of the block
+    // The block's first end mark, or m_filled; not_looked_for until needed.
+    static constexpr std::size_t not_looked_for = static_cast<std::size_t>(-1);
+    std::size_t m_data_end = not_looked_for;
 };
 
 // The three fields of the next record, in the order name, date, occasion;

@@ -1,0 +1,24 @@
+// Passing over the records a listing does not show without building their
+// fields. A record in the form the program writes it,
+//   "name","date","occasion" CR LF
+// with each field at most 254 bytes long and free of double quotes, reads
+// back as exactly the bytes between its quotes; for such a record the month
+// can be told from the raw bytes. Every other form is left to the reader.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace tamborix {
+
+// From offset `from` in `data`, passes over records in the written form
+// whose date does not begin with `month` (the date's first two bytes, or
+// the whole date when it is shorter, equal to `month`). Returns the offset
+// of the first record not passed: one of the month, one in another form, or
+// one whose line end is not followed by a byte of `data` or the end of data.
+// `data` holds no byte 26; `ends_data` says that the end of data follows it
+// (a byte 26, or the file's end), rather than bytes not yet seen.
+std::size_t pass_records_outside_month(std::string_view data, bool ends_data, std::size_t from,
+                                       std::string_view month);
+
+}  // namespace tamborix

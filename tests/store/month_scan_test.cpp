@@ -1,0 +1,130 @@
+// Passing over the records of other months. The pass decides on raw bytes;
+// the oracle is the reader itself, reading every record and keeping those
+// whose date's first two bytes are the month, as the listing does.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "store/month_scan.h"
+#include "store_test_support.h"
+
+namespace tamborix::test {
+namespace {
+
+using namespace std::string_literals;
+
+struct PassCase {
+    const char* what;
+    std::string data;
+    bool ends_data;
+    std::string month;
+    std::size_t passed;  // the offset the pass stops at
+};
+
+const std::string other = line_of("BOB", "01/02", "X");  // 19 bytes, January
+const std::string march = line_of("ANN", "03/14", "NONE");
+
+TEST(PassRecordsOutsideMonth, StopsAtTheFirstRecordItCannotPass) {
+    const std::vector<PassCase> cases = {
+        {"nothing", "", true, "03", 0},
+        {"records of another month", other + other, true, "03", 38},
+        {"a record of the month", other + march + other, true, "03", 19},
+        {"the month compared on the date's first two bytes", line_of("A", "0", "B"), true, "0", 0},
+        {"a date shorter than the month", line_of("A", "0", "B") + march, true, "03", 13},
+        {"an empty date and an empty month", line_of("A", "", "B") + other, true, "", 0},
+        {"bytes not seen yet after the line end", other, false, "03", 0},
+        {"one byte seen after the line end", other + "\"", false, "03", 19},
+        {"another line feed after the line end", other + "\n" + other, true, "03", 0},
+        {"a line feed alone", other + "\"A\",\"01/01\",\"B\"\n" + other, true, "03", 19},
+        {"a carriage return alone", "\"A\",\"01/01\",\"B\"\r" + other, true, "03", 0},
+        {"no line end", other + "\"A\",\"01/01\",\"B\"", true, "03", 19},
+        {"a blank before the opening quote", " " + other, true, "03", 0},
+        {"a blank after a closing quote", "\"A\" ,\"01/01\",\"B\"\r\n", true, "03", 0},
+        {"an unquoted field", "A,\"01/01\",\"B\"\r\n", true, "03", 0},
+        {"a quote inside a field", "\"A\"B\",\"01/01\",\"B\"\r\n", true, "03", 0},
+        {"a 254-byte name", line_of(std::string(254, 'N'), "01/01", "B"), true, "03", 270},
+        {"a 255-byte name", line_of(std::string(255, 'N'), "01/01", "B"), true, "03", 0},
+        {"a 255-byte date", line_of("A", std::string(255, '1'), "B"), true, "03", 0},
+        {"a 255-byte occasion", line_of("A", "01/01", std::string(255, 'O')), true, "03", 0},
+        {"line ends and commas inside quotes", line_of("A,\r\n", "01/\n", ",") + march, true, "03",
+         19},
+        {"other bytes inside quotes", line_of("\xff\x00\x7f"s, "01\x01", "\x80") + march, true,
+         "03", 17},
+        {"a record cut at the end of the data", other + other.substr(0, 12), false, "03", 19},
+    };
+    for (const PassCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(pass_records_outside_month(c.data, c.ends_data, 0, c.month), c.passed);
+    }
+    // Starting inside the data.
+    EXPECT_EQ(pass_records_outside_month(march + other + march, true, 22, "03"), 41u);
+}
+
+// The listing's loop over a reader, once with the pass before each record
+// and once reading every record.
+ReadOutcome listing(std::string_view bytes, std::size_t block_size, std::string_view month,
+                    bool pass) {
+    MemorySource source(bytes);
+    RecordReader reader(source, bytes.size(), block_size);
+    ReadOutcome outcome;
+    for (;;) {
+        if (pass) reader.pass_records_outside_month(month);
+        if (reader.at_end_of_data()) break;
+        std::vector<std::string> fields;
+        for (int i = 0; i < 3; ++i) {
+            auto field = reader.read_field();
+            if (!field) {
+                outcome.incomplete = true;
+                return outcome;
+            }
+            fields.push_back(field->str());
+        }
+        if (std::string_view(fields[1]).substr(0, 2) == month)
+            outcome.records.push_back(std::move(fields));
+    }
+    EXPECT_TRUE(reader.at_end_of_data());
+    return outcome;
+}
+
+std::string mixed_lines(std::size_t count) {
+    std::string bytes;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string name(i * 7 % 40, static_cast<char>('A' + i % 26));
+        bytes += line_of(name, i % 5 == 0 ? "03/0" + std::to_string(i % 10) : "01/15",
+                         std::string(i * 11 % 30, 'o'));
+    }
+    return bytes;
+}
+
+TEST(PassRecordsOutsideMonth, ListsWhatReadingEveryRecordLists) {
+    const std::string lines = mixed_lines(60);
+    const std::vector<std::pair<const char*, std::string>> files = {
+        {"written lines of two months", lines},
+        {"LF-only lines", "\"A\",\"01/01\",\"B\"\n\"C\",\"03/01\",\"D\"\n" + lines},
+        {"CR LF LF", other + "\n" + march + "\n\n" + other},
+        {"an empty line puts the rest out of step", other + "\r\n" + lines},
+        {"a quote inside a name puts the rest out of step",
+         lines.substr(0, 300) + "\"A\"B\",\"01/01\",\"03/\"\r\n" + lines},
+        {"255-byte fields", line_of(std::string(255, 'N'), "01/01", "X") + lines +
+                                line_of("A", "01/01", std::string(255, 'O')) + lines},
+        {"byte 26 after a line", lines.substr(0, 400) + "\x1a" + lines},
+        {"byte 26 inside a field", other + "\"A\x1a\",\"03/01\",\"B\"\r\n" + march},
+        {"blanks at the end", lines + "  "},
+        {"no line end at the end", lines + "\"A\",\"03/01\",\"B\""},
+        {"an unquoted last field without a line end", lines + "\"A\",\"01/01\",B"},
+        {"unquoted fields", "A,01/01,B\r\nC,03/01,D\r\n" + lines},
+    };
+    for (const auto& [what, bytes] : files) {
+        for (const std::string month : {"03", "01", "0", ""}) {
+            for (const std::size_t block : {1, 2, 3, 7, 19, 64, 128, 4096, 65536}) {
+                SCOPED_TRACE(std::string(what) + ", month '" + month + "', block " +
+                             std::to_string(block));
+                EXPECT_EQ(listing(bytes, block, month, true), listing(bytes, block, month, false));
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tamborix::test
