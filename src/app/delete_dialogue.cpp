@@ -3,34 +3,38 @@
 #include <vector>
 
 #include "app/program.h"
+#include "app/screen_constants.h"
 
 namespace tamborix {
 
 Screen Program::run_delete_dialogue() {
+    using namespace entry_screen;
+    using file_number::copy_source;
+    using file_number::copy_target;
     auto& s = m_state;
     m_console.print_text("Enter the name of the person you wish to delete from the TAMBORIX");
     m_console.end_line();
     m_console.print_text("file EXACTLY as you previously entered or <<RETURN>> to exit.");
     m_console.end_line();
-    print_line_at(14, 1, "-----------NAME-----------");
-    m_console.move_cursor(15, 1);
+    print_line_at(delete_heading_row, 1, "-----------NAME-----------");
+    m_console.move_cursor(delete_name_row, 1);
     s.delete_name = m_console.enter_line(std::nullopt, LineEnd::StayOnLine);
     if (s.delete_name.empty()) return Screen::OccasionEntry;
 
-    m_files.open_replacement(3, temporary_file_name, occasion_file_name);
-    m_files.open_file(2, occasion_file_name, FileMode::Input);
+    m_files.open_replacement(copy_target, temporary_file_name, occasion_file_name);
+    m_files.open_file(copy_source, occasion_file_name, FileMode::Input);
     const BasicString wanted = left_part(s.delete_name, 3);
     std::vector<OccasionRecord> removed;
-    while (!m_files.at_end_of_file(2)) {
-        const OccasionRecord record = m_files.read_record(2);
+    while (!m_files.at_end_of_file(copy_source)) {
+        const OccasionRecord record = m_files.read_record(copy_source);
         s.record_name = record.name;
         s.record_date = record.date;
         s.record_occasion = record.occasion;
         if (compare_strings(left_part(s.record_name, 3), wanted) != StringCompareResult::Equal) {
-            m_files.write_record(3, record);
+            m_files.write_record(copy_target, record);
             continue;
         }
-        m_console.move_cursor(17, 1);
+        m_console.move_cursor(offer_row, 1);
         m_console.print_text("NAME:");
         m_console.print_text(s.record_name);
         m_console.next_zone();
@@ -40,11 +44,11 @@ Screen Program::run_delete_dialogue() {
         m_console.print_text("OCCASION:");
         m_console.print_text(s.record_occasion);
         m_console.end_line();
-        print_line_at(18, 1, "IS THIS THE NAME YOU WISH TO DELETE?");
+        print_line_at(offer_question_row, 1, "IS THIS THE NAME YOU WISH TO DELETE?");
         for (;;) {
             s.delete_key = m_console.poll_key();
             if (s.delete_key == BasicString("N") || s.delete_key == BasicString("n")) {
-                m_files.write_record(3, record);
+                m_files.write_record(copy_target, record);
                 break;
             }
             if (s.delete_key == BasicString("Y") || s.delete_key == BasicString("y")) {
@@ -54,9 +58,9 @@ Screen Program::run_delete_dialogue() {
             if (s.delete_key.empty()) m_console.wait_for_input();
         }
     }
-    m_files.close_file(1);
-    m_files.close_file(2);
-    m_files.close_file(3);
+    m_files.close_file(file_number::occasions);
+    m_files.close_file(copy_source);
+    m_files.close_file(copy_target);
     // One atomic step instead of deleting the old file and renaming the
     // copy: a failure or a kill at any moment leaves a complete file.
     m_files.replace_file(temporary_file_name, occasion_file_name, removed);

@@ -3,26 +3,23 @@
 #include <cmath>
 
 #include "app/program.h"
+#include "app/screen_constants.h"
 
 namespace tamborix {
-
-namespace {
-constexpr float count_up_end = 200;
-}
 
 Screen Program::run_main_menu() {
     auto& s = m_state;
     m_console.end_line();
-    m_console.set_colour(15, {}, {});
+    m_console.set_colour(colour::bright_white, {}, {});
     m_console.print_text(
         "ESCape to DOS        (S)earch another month       (U)pdate names/occasions");
     m_console.end_line();
-    m_console.set_colour(15, {}, {});
+    m_console.set_colour(colour::bright_white, {}, {});
     for (;;) {
         s.menu_key = m_console.poll_key();
         if (s.menu_key == BasicString("S") || s.menu_key == BasicString("s"))
             return Screen::MonthSearch;
-        if (s.menu_key == char_string(27)) end_program();
+        if (s.menu_key == char_string(glyph::escape)) end_program();
         if (s.menu_key == BasicString("U") || s.menu_key == BasicString("u"))
             return Screen::OccasionEntry;
         run_idle_step();
@@ -31,21 +28,21 @@ Screen Program::run_main_menu() {
 
 void Program::run_idle_step() {
     auto& s = m_state;
-    const long row = std::lround(s.listing_row + 5);
-    m_console.move_cursor(row, 20);
-    m_console.set_colour(4, {}, {});
+    const long row = std::lround(s.listing_row + count_up::rows_below_listing);
+    m_console.move_cursor(row, count_up::text_column);
+    m_console.set_colour(colour::red, {}, {});
     m_console.print_text("COUNT-UP TO 200 IN PROGRESS---->");
     m_console.end_line();
-    m_console.set_colour(15, {}, {});
+    m_console.set_colour(colour::bright_white, {}, {});
     s.busy_counter = 2100;
     pause(m_pauses.idle_step);
     s.idle_counter += 1;
     // Queued: once 32 beeps wait, this paces the count-up at one step a beep.
-    m_speaker.sound_tone(2500, 2);
-    m_console.move_cursor(row, 56);
+    m_speaker.sound_tone(tone::count_step.frequency, tone::count_step.ticks);
+    m_console.move_cursor(row, count_up::number_column);
     m_console.print_number(s.idle_counter);
     m_console.end_line();
-    if (s.idle_counter == count_up_end) end_program();
+    if (s.idle_counter == count_up::last) end_program();
 }
 
 }  // namespace tamborix

@@ -1,12 +1,13 @@
 // Listing another month, chosen by typing it.
 #include "app/program.h"
+#include "app/screen_constants.h"
 
 namespace tamborix {
 
 Screen Program::run_month_search() {
     for (;;) {
         reset_program();
-        m_state.listing_row = 5;
+        m_state.listing_row = listing::heading_row;
         m_console.clear_screen();
         m_state.month_entry =
             m_console.enter_line(BasicString("SELECT MONTH (1-12): "), LineEnd::NewRow);
@@ -16,7 +17,7 @@ Screen Program::run_month_search() {
             m_speaker.sound_beep();
             continue;
         }
-        m_files.close_file(1);
+        m_files.close_file(file_number::occasions);
         m_listing_has_file = open_occasion_file_for_listing();
         m_listing_reference = m_state.month_entry;
         m_listing_tunes = false;

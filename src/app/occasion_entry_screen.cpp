@@ -1,5 +1,6 @@
 // The occasion entry screen and the dialogue that adds an occasion.
 #include "app/program.h"
+#include "app/screen_constants.h"
 
 namespace tamborix {
 
@@ -21,17 +22,18 @@ Screen Program::run_occasion_entry_screen() {
     auto& s = m_state;
     reset_program();
     m_console.clear_screen();
-    m_console.set_colour(15, {}, {});
-    print_line_at(1, 28, repeat_char(30, 42));
-    print_line_at(2, 28, "*   OCCASION ENTRY PROGRAM   *");
-    print_line_at(3, 28, repeat_char(30, 42));
-    m_files.open_file(1, occasion_file_name, FileMode::Append);
-    print_line_at(6, 1, "(A)dd name, (D)elete name, ESCape to exit");
+    m_console.set_colour(colour::bright_white, {}, {});
+    using namespace entry_screen;
+    print_line_at(1, banner_column, repeat_char(banner_width, glyph::star));
+    print_line_at(2, banner_column, "*   OCCASION ENTRY PROGRAM   *");
+    print_line_at(3, banner_column, repeat_char(banner_width, glyph::star));
+    m_files.open_file(file_number::occasions, occasion_file_name, FileMode::Append);
+    print_line_at(menu_row, 1, "(A)dd name, (D)elete name, ESCape to exit");
     for (;;) {
         s.entry_key = m_console.poll_key();
         if (is_key(s.entry_key, "A", "a")) return run_adding_dialogue();
         if (is_key(s.entry_key, "D", "d")) return Screen::DeleteDialogue;
-        if (s.entry_key == char_string(27)) {
+        if (s.entry_key == char_string(glyph::escape)) {
             m_files.close_all_files();
             return Screen::Start;
         }
@@ -43,11 +45,11 @@ Screen Program::run_adding_dialogue() {
     auto& s = m_state;
     s.record_name = m_console.enter_line(BasicString("Full Name of person:"), LineEnd::NewRow);
     do {
-        m_console.move_cursor(8, 7);
+        m_console.move_cursor(entry_screen::date_row, entry_screen::date_column);
         s.record_date =
             m_console.enter_line(BasicString("DATE TO REMEMBER: (MM/DD) "), LineEnd::NewRow);
     } while (!is_accepted_date(s.record_date));
-    m_console.move_cursor(9, 4);
+    m_console.move_cursor(entry_screen::occasion_row, entry_screen::occasion_column);
     s.record_occasion =
         m_console.enter_line(BasicString("OCASSION FOR ABOVE DATE: "), LineEnd::NewRow);
     if (s.record_occasion.empty()) s.record_occasion = "NONE";
@@ -57,12 +59,13 @@ Screen Program::run_adding_dialogue() {
                                                 LineEnd::NewRow);
         if (s.confirm_answer == BasicString("Y")) {
             m_console.clear_screen();
-            m_files.write_record(1, {s.record_name, s.record_date, s.record_occasion});
+            m_files.write_record(file_number::occasions,
+                                 {s.record_name, s.record_date, s.record_occasion});
             m_console.end_line();
             return Screen::OccasionEntry;
         }
         if (s.confirm_answer == BasicString("N")) {
-            m_files.close_file(1);
+            m_files.close_file(file_number::occasions);
             return Screen::OccasionEntry;
         }
     }
