@@ -4,7 +4,7 @@
 # parts under ThreadSanitizer, then every fuzz target for a bounded time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" --real-terminals
 jobs=$(nproc)
 
 build_and_test() {
