@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
 
 namespace tamborix::app_test {
 
@@ -79,6 +80,19 @@ TerminalSession& AppTest::start(
     for (const auto& [name, value] : environment) options.with_environment(name, value);
     m_session = std::make_unique<TerminalSession>(options);
     return *m_session;
+}
+
+std::vector<std::pair<std::string, std::string>> AppTest::capture_sound() const {
+    // Complete by itself: it replaces the system's ALSA configuration.
+    std::ofstream(m_directory.file("sound.conf")) << "pcm.!default {\n"
+                                                     "    type file\n"
+                                                     "    slave.pcm { type null }\n"
+                                                     "    file \""
+                                                  << captured_sound_file()
+                                                  << "\"\n"
+                                                     "    format \"wav\"\n"
+                                                     "}\n";
+    return {{"ALSA_CONFIG_PATH", m_directory.file("sound.conf")}};
 }
 
 std::string AppTest::text(int row, int column, std::size_t length) const {

@@ -70,6 +70,11 @@ class AppTest : public ::testing::Test {
                            const std::vector<std::pair<std::string, std::string>>& environment);
     TerminalSession& session() { return *m_session; }
 
+    // The environment for a sound device that writes what the program plays
+    // into captured_sound_file(), a WAV file complete once the program ends.
+    std::vector<std::pair<std::string, std::string>> capture_sound() const;
+    std::string captured_sound_file() const { return m_directory.file("sound.wav"); }
+
     // Cells of a row as code page 437 bytes, from the column on.
     std::string text(int row, int column, std::size_t length) const;
     std::string row(int row) const { return m_session->row_codes(row); }
