@@ -4,6 +4,20 @@
 
 namespace tamborix {
 
+namespace {
+
+// A text comparison with "12": "01" to "12", "1", "0" and the empty entry
+// pass, "2" to "9", "13" and "120" do not. December with a day ("12/25")
+// passes too, as every other month with a day does: "12" followed by
+// anything but a digit.
+bool month_entry_accepted(const BasicString& entry) {
+    if (compare_strings(entry, "12") != StringCompareResult::Greater) return true;
+    const std::string_view typed = entry.bytes();
+    return typed.size() > 2 && typed.starts_with("12") && (typed[2] < '0' || typed[2] > '9');
+}
+
+}  // namespace
+
 Screen Program::run_month_search() {
     for (;;) {
         reset_program();
@@ -11,9 +25,7 @@ Screen Program::run_month_search() {
         m_console.clear_screen();
         m_state.month_entry =
             m_console.enter_line(BasicString("SELECT MONTH (1-12): "), LineEnd::NewRow);
-        // A text comparison: "1" to "12" with a leading zero, "1" and the
-        // empty entry pass; "2" to "9" do not.
-        if (compare_strings(m_state.month_entry, "12") == StringCompareResult::Greater) {
+        if (!month_entry_accepted(m_state.month_entry)) {
             m_speaker.sound_beep();
             continue;
         }

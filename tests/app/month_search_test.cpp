@@ -15,8 +15,10 @@ class MonthSearch : public AppTest {
             record_line("JAN SHORT", "1/05", "NONE") + record_line("APRIL FOOL", "04/01", "JOKE") +
             record_line("APRIL SHOWER", "04/15", "RAIN") +
             record_line("MAY DAY", "05/01", "HOLIDAY") +
-            record_line("APRIL TWO", "04/01", "PARTY") + record_line("DECEMBER", "12/25", "FEAST"));
-        start();
+            record_line("APRIL TWO", "04/01", "PARTY") + record_line("DECEMBER", "12/25", "FEAST") +
+            record_line("ADVENT", "12/03", "CANDLES") + record_line("YULE", "12/25", "LOG"));
+        // In June none of these is this month's.
+        start({}, pinned_date("2027-06-15"));
         // Where the menu lands depends on this month's records.
         ASSERT_TRUE(wait_for_row_with(menu_text, 30s));
     }
@@ -35,14 +37,18 @@ class MonthSearch : public AppTest {
     }
 };
 
-TEST_F(MonthSearch, SevenIsRefusedOnAClearedScreenAndOneListsNothing) {
+// Greater than "12" as text: asked again on a cleared screen. December with
+// a day is not among them.
+TEST_F(MonthSearch, EntriesGreaterThan12AreAskedAgainAndOneListsNothing) {
     session().send("s");
     ASSERT_TRUE(wait_for_prompt_alone());
 
-    session().send("7");
-    ASSERT_TRUE(wait_for(1, 24, "7"));
-    session().send("\r");
-    ASSERT_TRUE(wait_for_prompt_alone());
+    for (const std::string typed : {"7", "2", "9", "13", "20", "120", "12025", "2/25"}) {
+        session().send(typed);
+        ASSERT_TRUE(wait_for(1, 24, typed)) << typed;
+        session().send("\r");
+        ASSERT_TRUE(wait_for_prompt_alone()) << typed << " was not asked again";
+    }
 
     session().send("1\r");
     ASSERT_TRUE(wait_for(6, 26, end_of_data));
@@ -96,7 +102,27 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"APRIL SHOWER", "04/15", "RAIN", false},
                                   {"APRIL TWO", "04/01", "PARTY", true}}},
                       MonthEntry{"LeadingBlank", " 05", {{"MAY DAY", "05/01", "HOLIDAY", false}}},
-                      MonthEntry{"December", "12", {{"DECEMBER", "12/25", "FEAST", false}}}),
+                      MonthEntry{"December",
+                                 "12",
+                                 {{"DECEMBER", "12/25", "FEAST", false},
+                                  {"ADVENT", "12/03", "CANDLES", false},
+                                  {"YULE", "12/25", "LOG", false}}},
+                      MonthEntry{"DecemberWithADay",
+                                 "12/25",
+                                 {{"DECEMBER", "12/25", "FEAST", true},
+                                  {"ADVENT", "12/03", "CANDLES", false},
+                                  {"YULE", "12/25", "LOG", true}}},
+                      MonthEntry{"DecemberWithABlankAndADay",
+                                 "12 03",
+                                 {{"DECEMBER", "12/25", "FEAST", false},
+                                  {"ADVENT", "12/03", "CANDLES", true},
+                                  {"YULE", "12/25", "LOG", false}}},
+                      MonthEntry{"NovemberWithADay", "11/02", {}},
+                      MonthEntry{"DecemberAfterADash",
+                                 "12-25",
+                                 {{"DECEMBER", "12/25", "FEAST", true},
+                                  {"ADVENT", "12/03", "CANDLES", false},
+                                  {"YULE", "12/25", "LOG", true}}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
