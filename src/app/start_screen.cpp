@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/occasion_day.h"
 #include "app/program.h"
 #include "app/screen_constants.h"
 #include "runtime/system_date.h"
@@ -62,7 +63,6 @@ Screen Program::run_announcement_listing() {
     m_console.end_line();
 
     const BasicString month = left_part(m_listing_reference, 2);
-    const BasicString day = middle_part(m_listing_reference, 4, 2);
     OccasionRecord record;  // its strings serve every record of the listing
     for (;;) {
         if (m_listing_has_file) m_files.pass_records_outside_month(file_number::occasions, month);
@@ -74,11 +74,13 @@ Screen Program::run_announcement_listing() {
         s.record_name = record.name;
         s.record_date = record.date;
         s.record_occasion = record.occasion;
-        if (compare_strings(left_part(s.record_date, 2), month) != StringCompareResult::Equal)
-            continue;
-        const bool today =
-            compare_strings(right_part(s.record_date, 2), day) == StringCompareResult::Equal;
-        if (today) {
+        if (!in_month(s.record_date, m_listing_reference)) continue;
+        // The start screen lists today's month: its highlight is today's
+        // records, the 29th included on 28 February of a common year. A
+        // typed month highlights exactly the typed day.
+        const bool highlighted = m_listing_tunes ? falls_today(s.record_date, m_listing_reference)
+                                                 : on_day(s.record_date, m_listing_reference);
+        if (highlighted) {
             m_console.set_colour(colour::blinking_bright_white, {}, {});
             if (m_listing_tunes) {
                 m_speaker.play_tune(tone::today_call);
