@@ -7,7 +7,8 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libasound2-dev libncurses-dev
-          ncurses-base libvterm-dev faketime tmux util-linux e2fsprogs clang-format)
+          ncurses-base libvterm-dev faketime tmux util-linux e2fsprogs clang-format
+          libical-dev python3-icalendar)
 real_terminals=(xvfb xterm alacritty kitty rxvt-unicode stterm imagemagick xdotool fonts-dejavu-core)
 optional=()
 if [ "${1:-}" = --real-terminals ]; then optional=("${real_terminals[@]}"); shift; fi

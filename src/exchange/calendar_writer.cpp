@@ -1,0 +1,106 @@
+#include "exchange/calendar_writer.h"
+
+#include <libical/ical.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "exchange/calendar_fields.h"
+#include "exchange/cp437_text.h"
+#include "exchange/month_day.h"
+#include "store/record_line.h"
+
+namespace tamborix {
+namespace {
+
+// The year the events start in: a leap year, so 29 February is a day of it.
+constexpr int first_year = 2000;
+
+struct ComponentFree {
+    void operator()(icalcomponent* c) const { icalcomponent_free(c); }
+};
+
+icalproperty* text_property(const char* name, const std::string& value) {
+    icalproperty* p = icalproperty_new_x(value.c_str());
+    icalproperty_set_x_name(p, name);
+    return p;
+}
+
+icalcomponent* event_of(const OccasionRecord& record, MonthDay day, int copy, std::time_t now) {
+    icalcomponent* event = icalcomponent_new_vevent();
+    icalcomponent_add_property(event, icalproperty_new_uid(event_uid(record, copy).c_str()));
+    icalcomponent_add_property(event, icalproperty_new_dtstamp(icaltime_from_timet_with_zone(
+                                          now, 0, icaltimezone_get_utc_timezone())));
+    icaltimetype start = icaltime_null_date();
+    start.year = first_year;
+    start.month = day.month;
+    start.day = day.day;
+    icalcomponent_add_property(event, icalproperty_new_dtstart(start));
+
+    icalrecurrencetype rule;
+    icalrecurrencetype_clear(&rule);
+    rule.freq = ICAL_YEARLY_RECURRENCE;
+    if (day.month == 2 && day.day == 29) {
+        // The last day of February: 29 February in leap years, 28 otherwise.
+        rule.by_month[0] = 2;
+        rule.by_month[1] = ICAL_RECURRENCE_ARRAY_MAX;
+        rule.by_month_day[0] = -1;
+        rule.by_month_day[1] = ICAL_RECURRENCE_ARRAY_MAX;
+    }
+    icalcomponent_add_property(event, icalproperty_new_rrule(rule));
+
+    const std::string name = utf8_from_cp437(record.name.bytes());
+    const std::string occasion = utf8_from_cp437(record.occasion.bytes());
+    const std::string summary =
+        occasion.empty() || occasion == "NONE" ? name : name + ": " + occasion;
+    if (!summary.empty())
+        icalcomponent_add_property(event, icalproperty_new_summary(summary.c_str()));
+    icalcomponent_add_property(event, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
+    // A property with an empty value is no property: an empty field is left out.
+    if (!name.empty()) icalcomponent_add_property(event, text_property(name_property, name));
+    if (!occasion.empty())
+        icalcomponent_add_property(event, text_property(occasion_property, occasion));
+    return event;
+}
+
+}  // namespace
+
+std::string event_uid(const OccasionRecord& record, int copy) {
+    // FNV-1a, 64 bits, over the record's line as stored.
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char c : encode_record_line(record)) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ULL;
+    }
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string uid;
+    for (int shift = 60; shift >= 0; shift -= 4) uid.push_back(hex[(hash >> shift) & 0xF]);
+    if (copy > 1) uid += "-" + std::to_string(copy);
+    return uid + "@tamborix";
+}
+
+ExportedCalendar calendar_of(const std::vector<OccasionRecord>& records, std::time_t now) {
+    ExportedCalendar exported;
+    std::unique_ptr<icalcomponent, ComponentFree> calendar(icalcomponent_new_vcalendar());
+    icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
+    icalcomponent_add_property(calendar.get(),
+                               icalproperty_new_prodid("-//tamborix//occasions//EN"));
+    icalcomponent_add_property(calendar.get(), icalproperty_new_calscale("GREGORIAN"));
+    std::map<std::string, int> copies;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const auto day = month_day_of(records[i].date.bytes());
+        if (!day) {
+            exported.left_out.push_back(i);
+            continue;
+        }
+        const int copy = ++copies[encode_record_line(records[i])];
+        icalcomponent_add_component(calendar.get(), event_of(records[i], *day, copy, now));
+    }
+    char* text = icalcomponent_as_ical_string_r(calendar.get());
+    exported.text = text;
+    icalmemory_free_buffer(text);
+    return exported;
+}
+
+}  // namespace tamborix

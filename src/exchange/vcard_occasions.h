@@ -1,0 +1,22 @@
+// The occasions of contact cards: each birthday and anniversary with the
+// contact's name.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "exchange/imported_occasion.h"
+#include "exchange/month_day.h"
+#include "exchange/vcard_reader.h"
+
+namespace tamborix {
+
+// The day of a card's date (BDAY or ANNIVERSARY value), or why it has none.
+std::variant<MonthDay, std::string> month_day_of_card_date(std::string_view value);
+
+ImportBatch occasions_of_cards(const std::vector<VCard>& cards);
+
+}  // namespace tamborix

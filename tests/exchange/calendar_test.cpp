@@ -1,0 +1,125 @@
+// Calendars in and out: which events give occasions, and the calendar of
+// the records reading back as the same records.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "exchange/calendar_reader.h"
+#include "exchange/calendar_writer.h"
+#include "exchange/format_error.h"
+
+namespace tamborix {
+namespace {
+
+std::string calendar(const std::string& events) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//test//EN\r\n" + events +
+           "END:VCALENDAR\r\n";
+}
+
+std::string event(const std::string& body) {
+    return "BEGIN:VEVENT\r\nUID:" + std::to_string(body.size()) + "@test\r\n" + body +
+           "END:VEVENT\r\n";
+}
+
+std::vector<std::string> described(const ImportBatch& batch) {
+    std::vector<std::string> lines;
+    for (const auto& o : batch.occasions)
+        lines.push_back(o.record.name.str() + "|" + o.record.date.str() + "|" +
+                        o.record.occasion.str() + "|" + std::to_string(o.line));
+    for (const auto& s : batch.skipped)
+        lines.push_back("skipped " + std::to_string(s.line) + "|" + s.who + "|" + s.reason);
+    return lines;
+}
+
+TEST(CalendarReader, YearlyAndAllDayEventsByTheirDay) {
+    const std::string file = calendar(
+        event("SUMMARY:Ann's birthday\r\nDTSTART;VALUE=DATE:19800314\r\nRRULE:FREQ=YEARLY\r\n") +
+        event("SUMMARY:Team day\\, outdoors\r\nDTSTART;VALUE=DATE:20261230\r\n"
+              "DTEND;VALUE=DATE:20261231\r\n") +
+        event("SUMMARY:Meeting\r\nDTSTART:20261230T100000Z\r\n") +
+        event("SUMMARY:Weekly\r\nDTSTART;VALUE=DATE:20261230\r\nRRULE:FREQ=WEEKLY\r\n") +
+        event("SUMMARY:Moved\r\nDTSTART;VALUE=DATE:20270315\r\n"
+              "RECURRENCE-ID;VALUE=DATE:20270314\r\n") +
+        event("SUMMARY:Long yearly summary that is cut\r\nDTSTART;TZID=Europe/Berlin:"
+              "20000101T000000\r\nRRULE:FREQ=YEARLY\r\n") +
+        event("SUMMARY:No start\r\nRRULE:FREQ=YEARLY\r\n") +
+        event("DTSTART;VALUE=DATE:20000101\r\n") +
+        event("SUMMARY:Gone\r\nSTATUS:CANCELLED\r\nDTSTART;VALUE=DATE:20000101\r\n"));
+    EXPECT_EQ(described(occasions_of_calendar(file)),
+              (std::vector<std::string>{
+                  "Ann's birthday|03/14|Ann's birthday|4",
+                  "Team day, outdoors|12/30|Team day, outdoors|10",
+                  "Long yearly summary that is cut|01/01|Long yearly summary|33",
+                  "skipped 16|Meeting|neither yearly nor all-day",
+                  "skipped 21|Weekly|repeats, but not yearly",
+                  "skipped 27|Moved|a changed occurrence of another event",
+                  "skipped 39|No start|no date",
+                  "skipped 44||no name",
+                  "skipped 48|Gone|cancelled",
+              }));
+}
+
+TEST(CalendarReader, RefusesWhatIsNoCalendar) {
+    for (const char* file : {"", "BEGIN:VCARD\r\nVERSION:3.0\r\nEND:VCARD\r\n", "hello"}) {
+        EXPECT_THROW(occasions_of_calendar(file), FormatError) << file;
+    }
+}
+
+OccasionRecord record(const char* name, const char* date, const char* occasion) {
+    return {BasicString(name), BasicString(date), BasicString(occasion)};
+}
+
+TEST(CalendarWriter, ReadsBackAsTheSameRecords) {
+    const std::vector<OccasionRecord> records = {
+        record("ANN SMITH", "03/14", "BIRTHDAY"),
+        record("M\x81LLER, REN\x90"
+               "E; \\DR.\\",
+               "02/29", "WEDDING ANNIVERSARY, 10TH"),
+        record("BAD DATE", "02/31", "NONE"),
+        record("ANN SMITH", "03/14", "BIRTHDAY"),
+        record(" \x01\x7f\xff", "12/31", ""),
+    };
+    const ExportedCalendar exported = calendar_of(records, 1798675200);
+    EXPECT_EQ(exported.left_out, (std::vector<std::size_t>{2}));
+    const ImportBatch back = occasions_of_calendar(exported.text);
+    EXPECT_TRUE(back.skipped.empty());
+    ASSERT_EQ(back.occasions.size(), 4u);
+    EXPECT_EQ(back.occasions[0].record, records[0]);
+    EXPECT_EQ(back.occasions[1].record, records[1]);
+    EXPECT_EQ(back.occasions[2].record, records[3]);
+    // Read back as the entry screen would store it: the leading blank goes.
+    EXPECT_EQ(back.occasions[3].record, record("\x01\x7f\xff", "12/31", ""));
+
+    const std::string& text = exported.text;
+    EXPECT_NE(text.find("RRULE:FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=2\r\n"), std::string::npos);
+    EXPECT_NE(text.find("DTSTART;VALUE=DATE:20000229\r\n"), std::string::npos);
+    EXPECT_NE(text.find("DTSTAMP:20261231T000000Z\r\n"), std::string::npos);
+    EXPECT_NE(text.find("SUMMARY:M\xc3\xbcLLER\\, REN\xc3\x89"
+                        "E\\; \\\\DR.\\\\: WEDDING"),
+              std::string::npos)
+        << text;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find("\r\n", start);
+        ASSERT_NE(end, std::string::npos) << "every line ends in CR LF";
+        EXPECT_LE(end - start, 75u) << "folded at 75 bytes";
+        start = end + 2;
+    }
+}
+
+TEST(CalendarWriter, UidsAreStableAndDistinct) {
+    const OccasionRecord ann = record("ANN", "03/14", "NONE");
+    EXPECT_EQ(event_uid(ann, 1), event_uid(ann, 1));
+    EXPECT_NE(event_uid(ann, 1), event_uid(ann, 2));
+    EXPECT_NE(event_uid(ann, 1), event_uid(record("ANN", "03/15", "NONE"), 1));
+    EXPECT_NE(event_uid(record("AN", "N03/14", "NONE"), 1), event_uid(ann, 1));
+    const ExportedCalendar a = calendar_of({ann}, 0), b = calendar_of({ann}, 86400);
+    const auto uid_line = [](const std::string& t) {
+        const std::size_t at = t.find("UID:");
+        return t.substr(at, t.find("\r\n", at) - at);
+    };
+    EXPECT_EQ(uid_line(a.text), uid_line(b.text));
+    EXPECT_EQ(uid_line(a.text), "UID:" + event_uid(ann, 1));
+}
+
+}  // namespace
+}  // namespace tamborix
