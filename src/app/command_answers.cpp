@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/exchange_commands.h"
 #include "app/locale_text.h"
 #include "app/occasion_list.h"
 #include "app/program.h"
@@ -15,8 +16,6 @@
 namespace tamborix {
 
 namespace {
-
-constexpr int usage_status = 2;
 
 int list_month(const CommandLine& command_line) {
     const BasicString today = system_date_string();
@@ -35,16 +34,21 @@ int list_month(const CommandLine& command_line) {
         FileTable files(FileTable::large_block_size);
         lines = month_list(files, month, today, LocaleText::of_environment());
     } catch (const RunTimeError& error) {
-        const std::string meaning(error_meaning(error.number()));
-        std::fprintf(stderr, "tamborix: cannot list %s: %s%s%s\n", occasion_file_name.str().c_str(),
-                     error_report_line(error.number(), error.location()).c_str(),
-                     meaning.empty() ? "" : ", ", meaning.c_str());
+        report_file_error("list", error);
         return 1;
     }
     return write_answer(stdout, lines) ? 0 : 1;
 }
 
 }  // namespace
+
+void report_file_error(const char* doing, const RunTimeError& error) {
+    const std::string meaning(error_meaning(error.number()));
+    std::fprintf(stderr, "tamborix: cannot %s %s: %s%s%s\n", doing,
+                 occasion_file_name.str().c_str(),
+                 error_report_line(error.number(), error.location()).c_str(),
+                 meaning.empty() ? "" : ", ", meaning.c_str());
+}
 
 bool write_answer(std::FILE* out, std::string_view text) {
     errno = 0;
@@ -68,6 +72,10 @@ int answer_without_terminal(const CommandLine& command_line) {
             return write_answer(stdout, "tamborix " TAMBORIX_VERSION "\n") ? 0 : 1;
         case Command::List:
             return list_month(command_line);
+        case Command::Upcoming:
+            return list_upcoming(command_line);
+        case Command::ExportCalendar:
+            return export_calendar();
         case Command::Run:
             break;
     }

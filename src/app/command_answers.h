@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/command_line.h"
+#include "runtime/run_time_error.h"
 
 namespace tamborix {
 
@@ -17,5 +18,12 @@ int answer_without_terminal(const CommandLine& command_line);
 // Writes the whole text and flushes it; on failure says why on standard
 // error, naming what could not be written, and returns false.
 bool write_answer(std::FILE* out, std::string_view text);
+
+// One line on standard error: what could not be done ("list") to the
+// occasion file, the error's report and its meaning.
+void report_file_error(const char* doing, const RunTimeError& error);
+
+// The exit status of wrong arguments.
+inline constexpr int usage_status = 2;
 
 }  // namespace tamborix

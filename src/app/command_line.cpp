@@ -22,6 +22,8 @@ constexpr OptionRow option_rows[] = {
     {"version", 'V', Takes::Nothing, Command::Version, nullptr},
     {"list", 0, Takes::OptionalValue, Command::List, nullptr},
     {"mute", 0, Takes::Nothing, std::nullopt, &CommandLine::mute},
+    {"upcoming", 0, Takes::OptionalValue, Command::Upcoming, nullptr},
+    {"export-ics", 0, Takes::Nothing, Command::ExportCalendar, nullptr},
 };
 
 const OptionRow* find_option(std::string_view word, std::string_view& value, bool& has_value) {
@@ -102,7 +104,8 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
 const std::string& usage_text() {
     static const std::string text =
         "Usage: tamborix [--mute]\n"
-        "       tamborix --list [MONTH]\n"
+        "       tamborix --list [MONTH] | --upcoming [DAYS]\n"
+        "       tamborix --export-ics\n"
         "       tamborix -h | --help | -V | --version\n"
         "A reminder of birthdays and other yearly occasions at the console.\n"
         "\n"
@@ -113,6 +116,11 @@ const std::string& usage_text() {
         "  --mute          run with the sound off (the timing stays the same)\n"
         "  --list [MONTH]  print the occasions of this month, or of MONTH (1-12),\n"
         "                  one per line, today's marked with '*', and exit\n"
+        "  --upcoming [DAYS]\n"
+        "                  print the occasions of today and the 13 days after it, or\n"
+        "                  of DAYS days (1-366), by date with how far away, and exit\n"
+        "  --export-ics    print the occasions as an iCalendar file of yearly\n"
+        "                  all-day events, and exit\n"
         "  -h, --help      show this text and exit\n"
         "  -V, --version   show the version and exit\n"
         "\n"

@@ -10,10 +10,12 @@
 namespace tamborix {
 
 enum class Command {
-    Run,      // the screens on the terminal
-    Help,     // the usage text on standard output
-    Version,  // the version line on standard output
-    List,     // one month's occasions on standard output
+    Run,             // the screens on the terminal
+    Help,            // the usage text on standard output
+    Version,         // the version line on standard output
+    List,            // one month's occasions on standard output
+    Upcoming,        // the coming days' occasions on standard output
+    ExportCalendar,  // the occasions as a calendar on standard output
 };
 
 struct CommandLine {

@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::size_t date_width = 5;
 constexpr std::size_t name_width = 32;
+constexpr std::size_t when_width = 11;  // "in 366 days"
 
 // Each stored byte is one character wide on the terminal.
 void append_column(std::string& line, const BasicString& field, std::size_t width,
@@ -22,9 +23,11 @@ void append_column(std::string& line, const BasicString& field, std::size_t widt
 
 }  // namespace
 
-std::string format_occasion_line(const OccasionRecord& record, bool today, const LocaleText& text) {
+std::string format_occasion_line(const OccasionRecord& record, bool today, const LocaleText& text,
+                                 std::string_view when) {
     std::string line = today ? "* " : "  ";
     append_column(line, record.date, date_width, text);
+    if (!when.empty()) append_column(line, BasicString(when), when_width, text);
     append_column(line, record.name, name_width, text);
     line += text.show(record.occasion.bytes());
     while (line.ends_with(' ')) line.pop_back();

@@ -15,8 +15,10 @@
 namespace tamborix {
 
 // One occasion as a line ending in '\n': '*' for today's or a blank, then the
-// date, the name and the occasion in columns.
-std::string format_occasion_line(const OccasionRecord& record, bool today, const LocaleText& text);
+// date, the name and the occasion in columns; a `when` ("in 5 days") has a
+// column of its own after the date.
+std::string format_occasion_line(const OccasionRecord& record, bool today, const LocaleText& text,
+                                 std::string_view when = {});
 
 // Calls `each` with every record of the occasion file in the current
 // directory, in the file's order; a missing file has none. A file that cannot

@@ -4,66 +4,15 @@
 // the month's list read back byte by byte.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/app_test_support.h"
+#include "app/command_test_support.h"
 
 namespace tamborix::app_test {
 namespace {
-
-struct Outcome {
-    int status = -1;
-    std::string output;  // standard output
-    std::string errors;  // standard error
-};
-
-using Environment = std::vector<std::pair<std::string, std::string>>;
-
-class Commands : public ::testing::Test {
-  protected:
-    // Runs the program in the test's directory; `redirect` is added to the
-    // command line as a shell would take it (">/dev/full").
-    Outcome run(const std::string& arguments, const Environment& environment = {},
-                const std::string& redirect = "") const {
-        std::string command = "cd '" + m_directory.path() + "' && exec env";
-        for (const auto& [name, value] : environment) command += " '" + name + "=" + value + "'";
-        command += std::string(" '") + TAMBORIX_PROGRAM + "' " + arguments + " </dev/null 2>'" +
-                   m_directory.file("errors") + "' " + redirect;
-        Outcome outcome;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe) return outcome;
-        std::array<char, 4096> buffer{};
-        while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-            outcome.output.append(buffer.data(), n);
-        const int raw = ::pclose(pipe);
-        outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        outcome.errors = e2e::read_file(m_directory.file("errors"));
-        return outcome;
-    }
-    void write_occasions(const std::string& bytes) const {
-        FILE* file = std::fopen(m_directory.file(occasion_file).c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
-        ASSERT_EQ(std::fclose(file), 0);
-    }
-    bool file_exists(const std::string& name) const {
-        FILE* file = std::fopen(m_directory.file(name).c_str(), "rb");
-        if (file) std::fclose(file);
-        return file != nullptr;
-    }
-
-    e2e::TemporaryDirectory m_directory;
-};
-
-bool one_line(const std::string& text) {
-    return !text.empty() && text.find('\n') == text.size() - 1;
-}
 
 TEST_F(Commands, HelpAndVersionAnswerWithoutATerminal) {
     const std::pair<const char*, const char*> cases[] = {

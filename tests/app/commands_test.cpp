@@ -58,6 +58,32 @@ TEST(CommandLineParse, ArgumentsAndWhatTheySelect) {
     }
 }
 
+TEST(CommandLineParse, TheExchangeCommands) {
+    const struct {
+        std::vector<std::string> arguments;
+        Command command;
+        std::optional<std::string> argument;
+    } cases[] = {
+        {{"--upcoming"}, Command::Upcoming, {}},
+        {{"--upcoming", "7"}, Command::Upcoming, "7"},
+        {{"--upcoming=366"}, Command::Upcoming, "366"},
+        {{"--export-ics"}, Command::ExportCalendar, {}},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = parse_command_line(c.arguments);
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        EXPECT_EQ(line.error, "");
+        EXPECT_EQ(line.command, c.command);
+        EXPECT_EQ(line.argument, c.argument);
+    }
+    for (const std::vector<std::string>& refused : {std::vector<std::string>{"--export-ics", "x"},
+                                                    {"--export-ics=x"},
+                                                    {"--upcoming", "--export-ics"},
+                                                    {"--list", "--upcoming"}}) {
+        EXPECT_NE(parse_command_line(refused).error, "") << ::testing::PrintToString(refused);
+    }
+}
+
 TEST(CommandLineParse, ARefusalNamesTheWrongArgumentOnOneLine) {
     for (const std::string word : {"-x", "--helpme", "TAMBORIX"}) {
         const CommandLine line = parse_command_line({word});

@@ -1,0 +1,94 @@
+// The look ahead: which records fall in the coming days and in what order,
+// against a walk over the days with the standard library's calendar.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "app/upcoming.h"
+
+namespace tamborix {
+namespace {
+
+using namespace std::chrono;
+
+OccasionRecord record(const char* name, const char* date) {
+    return {BasicString(name), BasicString(date), BasicString("NONE")};
+}
+
+const std::vector<OccasionRecord> records = {
+    record("NEW YEAR", "01/01"), record("LEAP", "02/29"),  record("END FEB", "02/28"),
+    record("ONE", "12/28"),      record("EVE", "12/31"),   record("TWO", "12/28"),
+    record("SPRING", "03/01"),   record("THIRD", "01/03"), record("FOURTH", "01/04"),
+    record("NO DAY", "02/30"),   record("SHORT", "1/05"),  record("ZERO", "00/00"),
+    record("SUMMER", "07/15"),
+};
+
+// Day by day from today: each record whose month and day are the day's, or
+// that is dated 29 February when the day is 28 February of a common year.
+std::vector<std::string> walked(year_month_day today, int days) {
+    std::vector<std::string> found;
+    sys_days day{today};
+    for (int away = 0; away < days; ++away, day += std::chrono::days{1}) {
+        const year_month_day d{day};
+        for (const auto& r : records) {
+            const std::string date = r.date.str();
+            char own[16];
+            std::snprintf(own, sizeof own, "%02u/%02u", unsigned(d.month()), unsigned(d.day()));
+            const bool leap_day_falls =
+                date == "02/29" && d.month() == February && d.day() == 28d && !d.year().is_leap();
+            if (date == own || leap_day_falls)
+                found.push_back(r.name.str() + " " + std::to_string(away));
+        }
+    }
+    return found;
+}
+
+std::vector<std::string> computed(year_month_day today, int days) {
+    std::vector<std::string> found;
+    const CalendarDate date{int(today.year()), int(unsigned(today.month())),
+                            int(unsigned(today.day()))};
+    for (const auto& coming : upcoming_occasions(records, date, days))
+        found.push_back(coming.record.name.str() + " " + std::to_string(coming.days_away));
+    return found;
+}
+
+TEST(Upcoming, AgreesWithAWalkOverTheDaysOfFourYears) {
+    for (sys_days day = sys_days{2026y / January / 1}; day < sys_days{2030y / January / 1};
+         day += std::chrono::days{1}) {
+        const year_month_day today{day};
+        for (const int days : {1, 2, 7, 14, 365, 366}) {
+            ASSERT_EQ(computed(today, days), walked(today, days))
+                << int(today.year()) << "-" << unsigned(today.month()) << "-"
+                << unsigned(today.day()) << " " << days;
+        }
+    }
+}
+
+TEST(Upcoming, TheTwentyEighthOfDecemberLooksIntoJanuary) {
+    EXPECT_EQ(computed(2026y / December / 28, 7),
+              (std::vector<std::string>{"ONE 0", "TWO 0", "EVE 3", "NEW YEAR 4", "THIRD 6"}));
+    EXPECT_EQ(computed(2027y / February / 28, 2),
+              (std::vector<std::string>{"LEAP 0", "END FEB 0", "SPRING 1"}));
+    EXPECT_EQ(computed(2028y / February / 28, 2),
+              (std::vector<std::string>{"END FEB 0", "LEAP 1"}));
+}
+
+TEST(Upcoming, DistancesAndDaysAsTyped) {
+    EXPECT_EQ(days_away_text(0), "today");
+    EXPECT_EQ(days_away_text(1), "tomorrow");
+    EXPECT_EQ(days_away_text(5), "in 5 days");
+    EXPECT_EQ(days_away_text(365), "in 365 days");
+    EXPECT_EQ(parse_days("1"), 1);
+    EXPECT_EQ(parse_days("014"), 14);
+    EXPECT_EQ(parse_days("366"), 366);
+    for (const char* typed : {"0", "367", "", "-1", "7d", "1000", " 7"})
+        EXPECT_FALSE(parse_days(typed)) << typed;
+    EXPECT_EQ(calendar_date_of("12-28-2026"), (CalendarDate{2026, 12, 28}));
+    EXPECT_FALSE(calendar_date_of("02-29-2027"));
+    EXPECT_FALSE(calendar_date_of("2026-12-28"));
+}
+
+}  // namespace
+}  // namespace tamborix
