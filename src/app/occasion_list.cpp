@@ -42,15 +42,19 @@ void read_occasion_file(FileTable& files, const std::function<void(const Occasio
     files.close_all_files();
 }
 
-std::optional<int> parse_month(std::string_view typed) {
-    if (typed.empty() || typed.size() > 2) return std::nullopt;
-    int month = 0;
+std::optional<int> parse_number_in(std::string_view typed, int least, int most) {
+    if (typed.empty() || typed.size() > std::to_string(most).size()) return std::nullopt;
+    int number = 0;
     for (const char c : typed) {
         if (c < '0' || c > '9') return std::nullopt;
-        month = month * 10 + (c - '0');
+        number = number * 10 + (c - '0');
     }
-    if (month < 1 || month > 12) return std::nullopt;
-    return month;
+    if (number < least || number > most) return std::nullopt;
+    return number;
+}
+
+std::optional<int> parse_month(std::string_view typed) {
+    return parse_number_in(typed, 1, 12);
 }
 
 std::string month_list(FileTable& files, int month, const BasicString& today,

@@ -25,6 +25,10 @@ std::string format_occasion_line(const OccasionRecord& record, bool today, const
 // be read raises its run-time error.
 void read_occasion_file(FileTable& files, const std::function<void(const OccasionRecord&)>& each);
 
+// A whole number from least to most as a user types it: digits only, no
+// more of them than `most` has (so one leading zero for a month).
+std::optional<int> parse_number_in(std::string_view typed, int least, int most);
+
 // A month as a user types it: 1 to 12, a leading zero allowed.
 std::optional<int> parse_month(std::string_view typed);
 

@@ -32,14 +32,7 @@ std::string days_away_text(int days_away) {
 }
 
 std::optional<int> parse_days(std::string_view typed) {
-    if (typed.empty() || typed.size() > 3) return std::nullopt;
-    int days = 0;
-    for (const char c : typed) {
-        if (c < '0' || c > '9') return std::nullopt;
-        days = days * 10 + (c - '0');
-    }
-    if (days < 1 || days > most_upcoming_days) return std::nullopt;
-    return days;
+    return parse_number_in(typed, 1, most_upcoming_days);
 }
 
 std::optional<CalendarDate> calendar_date_of(std::string_view s) {
