@@ -12,7 +12,8 @@ class LockWait {
     virtual void wait_for_lock() = 0;
 };
 
-// Sleeps a few milliseconds; a termination signal ends the wait at once.
+// Sleeps a few milliseconds, less when a termination signal arrives; a
+// signal that has arrived ends the wait.
 class SleepingLockWait final : public LockWait {
   public:
     void wait_for_lock() override;

@@ -105,6 +105,10 @@ TEST_P(FullDisk, ReportsErrorSixtyOneAndKeepsEveryRecord) {
     Copy copy(disk);
     run_into_error(copy, c.action, 61);
     EXPECT_EQ(read_file(file), contents);
+    // No piece of the deletion's new file is left.
+    std::vector<std::string> names = directory_entries(disk);
+    std::erase(names, "filler");
+    EXPECT_EQ(names, std::vector<std::string>{occasion_file});
 }
 
 const FullDiskCase full_disk_cases[] = {

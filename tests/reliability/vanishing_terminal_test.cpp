@@ -83,6 +83,7 @@ TEST_P(VanishingTerminal, EndsPromptlyWithTheFileWhole) {
     ASSERT_TRUE(status.has_value()) << "still running two seconds after its terminal went away";
     EXPECT_EQ(*status, 128 + SIGHUP);
     EXPECT_EQ(read_file(file), contents);
+    EXPECT_EQ(directory_entries(directory.path()), std::vector<std::string>{occasion_file});
 }
 
 std::vector<VanishingCase> vanishing_cases() {
