@@ -21,7 +21,9 @@ for _ in $(seq 1 600); do  # at most about two minutes
 done
 tput cnorm
 
-FAKETIME_DONT_FAKE_MONOTONIC=1 faketime "$date" "$program"
+# A sanitized build accepts the date library preloaded before its run-time.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+    FAKETIME_DONT_FAKE_MONOTONIC=1 faketime "$date" "$program"
 echo $? >status.new && mv status.new status
 
 HISTFILE=/dev/null PS1='$ ' exec bash --norc --noprofile -i

@@ -295,12 +295,17 @@ TEST_P(RealTerminal, StartScreenInPlaceTodaysRowBlinksShellRunsBelowAfterTheEnd)
     std::ofstream(m_directory.file("go")).close();
 
     // The tunes for today's record play before the menu shows.
-    ASSERT_TRUE(shot_when(
+    const auto menu = shot_when(
         [&](const Image& image) {
             m_background = most_common_colour(image, m_grid->screen());
-            return ink_mismatches(image, menu_row, start_screen[menu_row - 1]).empty();
+            return file_exists("status") ||
+                   ink_mismatches(image, menu_row, start_screen[menu_row - 1]).empty();
         },
-        60s, "the main menu on row 11"));
+        60s, "the main menu on row 11");
+    ASSERT_TRUE(menu);
+    ASSERT_FALSE(file_exists("status"))
+        << "the program ended with status " << e2e::read_file(m_directory.file("status"))
+        << " before its main menu showed: " << keep(menu, "early-end");
 
     // Shots 0.2 s apart while the count-up runs.
     std::vector<Image> shots;
