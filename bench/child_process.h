@@ -18,4 +18,8 @@ struct CommandRun {
 CommandRun run_command(const std::vector<std::string>& arguments,
                        const std::string& output_path = "/dev/null");
 
+// The same with standard output on a pipe that is read to its end, as in a
+// shell pipeline: some programs take short cuts when they write to /dev/null.
+CommandRun run_command_on_pipe(const std::vector<std::string>& arguments);
+
 }  // namespace tamborix::bench

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "figure_table.h"
+#include "occasion_lines.h"
 
 namespace tamborix::bench {
 
@@ -25,22 +26,26 @@ struct Settings {
 // One occasion file size: the medians of the runs, in seconds.
 struct ScanPoint {
     std::size_t records = 0;
+    FieldLengths lengths = FieldLengths::Short;
     std::uintmax_t bytes = 0;
     double program = 0;  // start to the menu, less the start pause
     double scan = 0;     // heading to the menu: the record loop alone
     double grep = 0;
     double cat = 0;
+    double read = 0;   // the cached file read in 64 KiB blocks
+    double lines = 0;  // the same with a memchr for every line end
 };
 
-// Listing time, peak memory and a deletion that keeps everything, for every
-// size of occasion file.
+// Listing time, peak memory and the deletion of one record, for every size
+// of occasion file, with short and with realistic field lengths.
 std::vector<ScanPoint> measure_file_figures(const Settings& settings, FigureTable& table);
 
 // Bytes to the terminal (a listing of 12 records, count-up steps) and the
 // tone clock, from one run with sound captured to a file.
 void measure_screen_and_sound_figures(const Settings& settings, FigureTable& table);
 
-// CPU while the occasion entry screen waits for a key.
+// CPU while the occasion entry screen waits for a key, and at the main menu
+// during the count-up, with the blinking closing line on the screen.
 void measure_idle_figures(const Settings& settings, FigureTable& table);
 
 // Time from the start to the title on the screen.
@@ -48,6 +53,7 @@ void measure_start_figures(const Settings& settings, FigureTable& table);
 
 // The occasion file of `records` records, none in this month, in a
 // directory of its own under the output directory; made once per run.
-std::filesystem::path sized_occasion_directory(const Settings& settings, std::size_t records);
+std::filesystem::path sized_occasion_directory(const Settings& settings, std::size_t records,
+                                               FieldLengths lengths = FieldLengths::Short);
 
 }  // namespace tamborix::bench

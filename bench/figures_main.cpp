@@ -120,10 +120,16 @@ int main(int argc, char** argv) {
     std::ofstream markdown(settings.out / "results.md");
     table.write_markdown(markdown);
     std::ofstream scan(settings.out / "scan.tsv");
-    scan << "# records\tbytes\tprogram_ms\tscan_ms\tgrep_ms\tcat_ms\n";
-    for (const ScanPoint& p : points) {
-        scan << p.records << '\t' << p.bytes << '\t' << p.program * 1e3 << '\t' << p.scan * 1e3
-             << '\t' << p.grep * 1e3 << '\t' << p.cat * 1e3 << '\n';
+    scan << "# records\tbytes\tprogram_ms\tscan_ms\tgrep_ms\tcat_ms\tread_ms\tlines_ms\tfields\n";
+    for (const FieldLengths lengths : {FieldLengths::Short, FieldLengths::Realistic}) {
+        for (const ScanPoint& p : points) {
+            if (p.lengths != lengths) continue;
+            scan << p.records << '\t' << p.bytes << '\t' << p.program * 1e3 << '\t' << p.scan * 1e3
+                 << '\t' << p.grep * 1e3 << '\t' << p.cat * 1e3 << '\t' << p.read * 1e3 << '\t'
+                 << p.lines * 1e3 << '\t'
+                 << (lengths == FieldLengths::Short ? "short" : "realistic") << '\n';
+        }
+        scan << "\n\n";  // one data set per field length
     }
     return 0;
 }

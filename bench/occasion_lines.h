@@ -1,6 +1,7 @@
 // Occasion files of any size for the benchmarks: lines as the program writes
-// them, every record in one chosen month, names and occasions of an everyday
-// length.
+// them, every record in one chosen month, with short fields or with fields of
+// realistic lengths. The middle record of a file is named "QQQ", a name no
+// other record begins with, for the deletion figure.
 #pragma once
 
 #include <cstddef>
@@ -8,15 +9,28 @@
 
 namespace tamborix::bench {
 
-// The record line number `index` (from 0), dated in `month` (1-12), CR LF
-// included.
-std::string occasion_line(std::size_t index, int month);
+enum class FieldLengths {
+    Short,      // "NAME 5","01/06","ANNIVERSARY": about 34 bytes a line
+    Realistic,  // names of 5 to 40 bytes, occasions of 4 to 30
+};
+
+const char* label_of(FieldLengths lengths);
+
+// The name of the one record the deletion figure removes.
+inline constexpr const char* deleted_name = "QQQ";
+
+// The record line number `index` (from 0) of a file of `records` records,
+// dated in `month` (1-12), CR LF included.
+std::string occasion_line(std::size_t index, std::size_t records, int month,
+                          FieldLengths lengths = FieldLengths::Short);
 
 // Lines 0 to records - 1, one after the other.
-std::string occasion_lines(std::size_t records, int month);
+std::string occasion_lines(std::size_t records, int month,
+                           FieldLengths lengths = FieldLengths::Short);
 
 // Writes the lines to the file at path, replacing it; false on failure.
-bool write_occasion_file(const std::string& path, std::size_t records, int month);
+bool write_occasion_file(const std::string& path, std::size_t records, int month,
+                         FieldLengths lengths = FieldLengths::Short);
 
 // The month after `month`, December followed by January.
 inline int next_month(int month) {

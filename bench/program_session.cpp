@@ -46,4 +46,18 @@ double median(std::vector<double> values) {
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+double median_ratio(const std::vector<double>& measured, const std::vector<double>& baseline) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < std::min(measured.size(), baseline.size()); ++i)
+        ratios.push_back(measured[i] / baseline[i]);
+    return median(ratios);
+}
+
+double median_difference(const std::vector<double>& measured, const std::vector<double>& baseline) {
+    std::vector<double> differences;
+    for (std::size_t i = 0; i < std::min(measured.size(), baseline.size()); ++i)
+        differences.push_back(measured[i] - baseline[i]);
+    return median(differences);
+}
+
 }  // namespace tamborix::bench

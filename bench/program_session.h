@@ -45,6 +45,11 @@ void terminate(e2e::TerminalSession& session);
 
 double seconds_between(SteadyTime from, SteadyTime to);
 double median(std::vector<double> values);
+// The median of the ratios measured[i] / baseline[i], run i of each taken
+// side by side.
+double median_ratio(const std::vector<double>& measured, const std::vector<double>& baseline);
+// The median of the differences measured[i] - baseline[i].
+double median_difference(const std::vector<double>& measured, const std::vector<double>& baseline);
 
 // A step of a figure that could not be done; the figure is left out.
 class FigureFailure : public std::runtime_error {

@@ -43,16 +43,16 @@ void measure_start_figures(const Settings& settings, FigureTable& table) {
                                            {{"ALSA_CONFIG_PATH", config.string()}}, false));
     }
     const double base = median(baseline);
-    const auto row = [&](const std::string& label, double measured) {
-        const double extra = measured - base;
-        table.add({"start to the title, " + label, format_seconds(measured),
+    const auto row = [&](const std::string& label, const std::vector<double>& measured) {
+        const double extra = median_difference(measured, baseline);
+        table.add({"start to the title, " + label, format_seconds(median(measured)),
                    "terminal only " + format_seconds(base), format_signed(extra * 1e3, 2) + " ms",
-                   "within 5 ms", extra <= 0.005});
+                   "within +1 ms", extra <= 0.001});
     };
-    row("no sound device", median(program));
-    row("sound to a capture file", median(with_sound));
-    table.note("Start: from the launch on a pseudo-terminal to the title on row 2, medians of " +
-               std::to_string(count) + " alternating runs.");
+    row("no sound device", program);
+    row("sound to a capture file", with_sound);
+    table.note("Start: from the launch on a pseudo-terminal to the title on row 2; the median of " +
+               std::to_string(count) + " differences of alternating runs.");
 }
 
 }  // namespace tamborix::bench
