@@ -9,15 +9,12 @@ namespace tamborix {
 struct ApplicationState {
     // Listing (start screen and month search).
     float listing_row = 0;
-    float pause_counter = 0;
-    float dash_count = 0;
     BasicString record_name;
     BasicString record_date;
     BasicString record_occasion;
     // Main menu.
     BasicString menu_key;
     float idle_counter = 0;
-    float busy_counter = 0;
     // Month search.
     BasicString month_entry;
     // Occasion entry and deletion.

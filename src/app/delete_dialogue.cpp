@@ -19,7 +19,7 @@ Screen Program::run_delete_dialogue() {
     print_line_at(delete_heading_row, 1, "-----------NAME-----------");
     m_console.move_cursor(delete_name_row, 1);
     s.delete_name = m_console.enter_line(std::nullopt, LineEnd::StayOnLine);
-    if (s.delete_name.empty()) return Screen::OccasionEntry;
+    if (s.delete_name.empty()) return OccasionEntryScreen{};
 
     m_files.open_replacement(copy_target, temporary_file_name, occasion_file_name);
     m_files.open_file(copy_source, occasion_file_name, FileMode::Input);
@@ -64,7 +64,7 @@ Screen Program::run_delete_dialogue() {
     // One atomic step instead of deleting the old file and renaming the
     // copy: a failure or a kill at any moment leaves a complete file.
     m_files.replace_file(temporary_file_name, occasion_file_name, removed);
-    return Screen::Start;
+    return StartScreen{};
 }
 
 }  // namespace tamborix

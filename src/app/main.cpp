@@ -43,7 +43,8 @@ int run_program(Console& console, bool mute) {
     FileTable files(FileTable::large_block_size);
     ConsoleLockWait lock_wait(console);
     files.set_lock_wait(lock_wait);
-    Program program(console, speaker, files, clock);
+    SystemCalendar calendar;
+    Program program(console, speaker, files, clock, calendar);
 
     int status = 0;
     try {

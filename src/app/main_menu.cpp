@@ -7,7 +7,7 @@
 
 namespace tamborix {
 
-Screen Program::run_main_menu() {
+Screen Program::run_main_menu(float listing_row) {
     auto& s = m_state;
     m_console.end_line();
     m_console.set_colour(colour::bright_white, {}, {});
@@ -17,24 +17,22 @@ Screen Program::run_main_menu() {
     m_console.set_colour(colour::bright_white, {}, {});
     for (;;) {
         s.menu_key = m_console.poll_key();
-        if (s.menu_key == BasicString("S") || s.menu_key == BasicString("s"))
-            return Screen::MonthSearch;
+        if (s.menu_key == BasicString("S") || s.menu_key == BasicString("s")) return MonthSearch{};
         if (s.menu_key == char_string(glyph::escape)) end_program();
         if (s.menu_key == BasicString("U") || s.menu_key == BasicString("u"))
-            return Screen::OccasionEntry;
-        run_idle_step();
+            return OccasionEntryScreen{};
+        run_idle_step(listing_row);
     }
 }
 
-void Program::run_idle_step() {
+void Program::run_idle_step(float listing_row) {
     auto& s = m_state;
-    const long row = std::lround(s.listing_row + count_up::rows_below_listing);
+    const long row = std::lround(listing_row + count_up::rows_below_listing);
     m_console.move_cursor(row, count_up::text_column);
     m_console.set_colour(colour::red, {}, {});
     m_console.print_text("COUNT-UP TO 200 IN PROGRESS---->");
     m_console.end_line();
     m_console.set_colour(colour::bright_white, {}, {});
-    s.busy_counter = 2100;
     pause(m_pauses.idle_step);
     s.idle_counter += 1;
     // Queued: once 32 beeps wait, this paces the count-up at one step a beep.

@@ -21,7 +21,6 @@ bool month_entry_accepted(const BasicString& entry) {
 Screen Program::run_month_search() {
     for (;;) {
         reset_program();
-        m_state.listing_row = listing::heading_row;
         m_console.clear_screen();
         m_state.month_entry =
             m_console.enter_line(BasicString("SELECT MONTH (1-12): "), LineEnd::NewRow);
@@ -30,10 +29,8 @@ Screen Program::run_month_search() {
             continue;
         }
         m_files.close_file(file_number::occasions);
-        m_listing_has_file = open_occasion_file_for_listing();
-        m_listing_reference = m_state.month_entry;
-        m_listing_tunes = false;
-        return Screen::AnnouncementListing;
+        const bool has_file = open_occasion_file_for_listing();
+        return AnnouncementListing{m_state.month_entry, false, has_file};
     }
 }
 

@@ -31,11 +31,11 @@ Screen Program::run_occasion_entry_screen() {
     print_line_at(menu_row, 1, "(A)dd name, (D)elete name, ESCape to exit");
     for (;;) {
         s.entry_key = m_console.poll_key();
-        if (is_key(s.entry_key, "A", "a")) return run_adding_dialogue();
-        if (is_key(s.entry_key, "D", "d")) return Screen::DeleteDialogue;
+        if (is_key(s.entry_key, "A", "a")) return AddingDialogue{};
+        if (is_key(s.entry_key, "D", "d")) return DeleteDialogue{};
         if (s.entry_key == char_string(glyph::escape)) {
             m_files.close_all_files();
-            return Screen::Start;
+            return StartScreen{};
         }
         if (s.entry_key.empty()) m_console.wait_for_input();
     }
@@ -62,11 +62,11 @@ Screen Program::run_adding_dialogue() {
             m_files.write_record(file_number::occasions,
                                  {s.record_name, s.record_date, s.record_occasion});
             m_console.end_line();
-            return Screen::OccasionEntry;
+            return OccasionEntryScreen{};
         }
         if (s.confirm_answer == BasicString("N")) {
             m_files.close_file(file_number::occasions);
-            return Screen::OccasionEntry;
+            return OccasionEntryScreen{};
         }
     }
 }

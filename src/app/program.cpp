@@ -5,34 +5,38 @@
 
 namespace tamborix {
 
-Program::Program(Console& console, Speaker& speaker, FileTable& files, Clock& clock, Pauses pauses)
-    : m_console(console), m_speaker(speaker), m_files(files), m_clock(clock), m_pauses(pauses) {}
+namespace {
 
-void Program::run() {
+template <class... Runs>
+struct Overloaded : Runs... {
+    using Runs::operator()...;
+};
+
+}  // namespace
+
+Program::Program(Console& console, Speaker& speaker, FileTable& files, Clock& clock,
+                 const Calendar& calendar, Pauses pauses)
+    : m_console(console),
+      m_speaker(speaker),
+      m_files(files),
+      m_clock(clock),
+      m_calendar(calendar),
+      m_pauses(pauses) {}
+
+void Program::run(Screen screen) {
     start_program();
-    Screen screen = Screen::Start;
-    for (;;) {
-        switch (screen) {
-            case Screen::Start:
-                screen = run_start_screen();
-                break;
-            case Screen::AnnouncementListing:
-                screen = run_announcement_listing();
-                break;
-            case Screen::MainMenu:
-                screen = run_main_menu();
-                break;
-            case Screen::MonthSearch:
-                screen = run_month_search();
-                break;
-            case Screen::OccasionEntry:
-                screen = run_occasion_entry_screen();
-                break;
-            case Screen::DeleteDialogue:
-                screen = run_delete_dialogue();
-                break;
-        }
-    }
+    const auto run_screen = Overloaded{
+        [this](const StartScreen&) { return run_start_screen(); },
+        [this](const AnnouncementListing& listing) {
+            return run_announcement_listing(listing.reference, listing.tunes, listing.has_file);
+        },
+        [this](const MainMenu& menu) { return run_main_menu(menu.listing_row); },
+        [this](const MonthSearch&) { return run_month_search(); },
+        [this](const OccasionEntryScreen&) { return run_occasion_entry_screen(); },
+        [this](const AddingDialogue&) { return run_adding_dialogue(); },
+        [this](const DeleteDialogue&) { return run_delete_dialogue(); },
+    };
+    for (;;) screen = std::visit(run_screen, screen);
 }
 
 void Program::start_program() {

@@ -4,23 +4,38 @@
 // loop runs them, so no screen calls another and the stack never grows.
 #pragma once
 
+#include <variant>
+
 #include "app/application_state.h"
 #include "console/console.h"
 #include "runtime/basic_string.h"
 #include "runtime/clock.h"
+#include "runtime/system_date.h"
 #include "sound/speaker.h"
 #include "store/file_table.h"
 
 namespace tamborix {
 
-enum class Screen {
-    Start,
-    AnnouncementListing,
-    MainMenu,
-    MonthSearch,
-    OccasionEntry,
-    DeleteDialogue,
+// The screens as values: each carries what it needs from the screen before.
+struct StartScreen {};
+// The caller has opened the occasion file as file 1, unless there is none.
+struct AnnouncementListing {
+    // Characters 1 and 2 name the month to list, 4 and 5 the day to highlight.
+    BasicString reference;
+    bool tunes = false;
+    bool has_file = false;
 };
+struct MainMenu {
+    float listing_row = 0;  // the listing's last row: the count-up goes below it
+};
+struct MonthSearch {};
+struct OccasionEntryScreen {};
+// The occasion file is open for appending as file 1 during both dialogues.
+struct AddingDialogue {};
+struct DeleteDialogue {};
+
+using Screen = std::variant<StartScreen, AnnouncementListing, MainMenu, MonthSearch,
+                            OccasionEntryScreen, AddingDialogue, DeleteDialogue>;
 
 // How long the screens' pauses last; tests make them shorter.
 struct Pauses {
@@ -30,11 +45,13 @@ struct Pauses {
 
 class Program {
   public:
-    Program(Console& console, Speaker& speaker, FileTable& files, Clock& clock, Pauses pauses = {});
+    // Today comes from the calendar, the pauses' time from the clock.
+    Program(Console& console, Speaker& speaker, FileTable& files, Clock& clock,
+            const Calendar& calendar, Pauses pauses = {});
 
-    // Runs the screens until the program ends; ending unwinds as ProgramEnd,
-    // RunTimeError or TerminationRequest to the caller.
-    [[noreturn]] void run();
+    // Runs the screens from the first until the program ends; ending unwinds
+    // as ProgramEnd, RunTimeError or TerminationRequest to the caller.
+    [[noreturn]] void run(Screen first = StartScreen{});
 
     void start_program();
     void reset_program(std::source_location where = std::source_location::current());
@@ -42,9 +59,9 @@ class Program {
 
   private:
     Screen run_start_screen();
-    Screen run_announcement_listing();
-    Screen run_main_menu();
-    void run_idle_step();
+    Screen run_announcement_listing(const BasicString& reference, bool tunes, bool has_file);
+    Screen run_main_menu(float listing_row);
+    void run_idle_step(float listing_row);
     Screen run_month_search();
     Screen run_occasion_entry_screen();
     Screen run_adding_dialogue();
@@ -61,12 +78,9 @@ class Program {
     Speaker& m_speaker;
     FileTable& m_files;
     Clock& m_clock;
+    const Calendar& m_calendar;
     Pauses m_pauses;
     ApplicationState m_state;
-    // The listing's reference text and whether today's records get the tunes.
-    BasicString m_listing_reference;
-    bool m_listing_tunes = false;
-    bool m_listing_has_file = false;
 };
 
 // Names of the program's files, in the current directory.

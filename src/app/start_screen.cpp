@@ -6,7 +6,6 @@
 #include "app/occasion_day.h"
 #include "app/program.h"
 #include "app/screen_constants.h"
-#include "runtime/system_date.h"
 
 namespace tamborix {
 
@@ -19,16 +18,12 @@ Screen Program::run_start_screen() {
     m_console.print_text("TAMBORIX");
     m_console.end_line();
     m_console.end_line();
-    m_state.pause_counter = 500;
     pause(m_pauses.start_pause);
-    m_state.listing_row = listing::heading_row;
     m_console.set_colour(colour::bright_white, {}, {});
     m_console.end_line();
     m_console.end_line();
-    m_listing_has_file = open_occasion_file_for_listing();
-    m_listing_reference = system_date_string();
-    m_listing_tunes = true;
-    return Screen::AnnouncementListing;
+    const bool has_file = open_occasion_file_for_listing();
+    return AnnouncementListing{m_calendar.date_string(), true, has_file};
 }
 
 // A first run has no occasion file yet: the listing is then simply empty.
@@ -38,8 +33,9 @@ bool Program::open_occasion_file_for_listing() {
     return true;
 }
 
-Screen Program::run_announcement_listing() {
+Screen Program::run_announcement_listing(const BasicString& reference, bool tunes, bool has_file) {
     auto& s = m_state;
+    s.listing_row = listing::heading_row;
     m_console.clear_screen();
     m_console.set_colour(colour::bright_white, colour::black, colour::black);
     m_console.print_text("SPECIAL DATE ANNOUNCEMENT ON FOLLOWING PERSON(S):");
@@ -62,11 +58,11 @@ Screen Program::run_announcement_listing() {
     print_border(box_bottom_row, glyph::box_bottom_left, glyph::box_bottom_right);
     m_console.end_line();
 
-    const BasicString month = left_part(m_listing_reference, 2);
+    const BasicString month = left_part(reference, 2);
     OccasionRecord record;  // its strings serve every record of the listing
     for (;;) {
-        if (m_listing_has_file) m_files.pass_records_outside_month(file_number::occasions, month);
-        if (!m_listing_has_file || m_files.at_end_of_file(file_number::occasions)) {
+        if (has_file) m_files.pass_records_outside_month(file_number::occasions, month);
+        if (!has_file || m_files.at_end_of_file(file_number::occasions)) {
             m_files.close_all_files();
             break;
         }
@@ -74,15 +70,15 @@ Screen Program::run_announcement_listing() {
         s.record_name = record.name;
         s.record_date = record.date;
         s.record_occasion = record.occasion;
-        if (!in_month(s.record_date, m_listing_reference)) continue;
+        if (!in_month(s.record_date, reference)) continue;
         // The start screen lists today's month: its highlight is today's
         // records, the 29th included on 28 February of a common year. A
         // typed month highlights exactly the typed day.
-        const bool highlighted = m_listing_tunes ? falls_today(s.record_date, m_listing_reference)
-                                                 : on_day(s.record_date, m_listing_reference);
+        const bool highlighted =
+            tunes ? falls_today(s.record_date, reference) : on_day(s.record_date, reference);
         if (highlighted) {
             m_console.set_colour(colour::blinking_bright_white, {}, {});
-            if (m_listing_tunes) {
+            if (tunes) {
                 m_speaker.play_tune(tone::today_call);
                 m_speaker.play_tune(tone::today_song);
             }
@@ -99,7 +95,7 @@ Screen Program::run_announcement_listing() {
     m_console.end_line();
     m_console.set_colour(colour::light_grey, {}, {});
     m_files.close_file(file_number::occasions);
-    return Screen::MainMenu;
+    return MainMenu{s.listing_row};
 }
 
 void Program::print_listing_record() {
@@ -117,11 +113,11 @@ void Program::print_listing_record() {
     m_speaker.sound_tone(tone::listed_high.frequency, tone::listed_high.ticks);
     m_speaker.sound_tone(tone::listed_low.frequency, tone::listed_low.ticks);
     // A name longer than the filler's 32 columns simply gets no filler.
-    s.dash_count = name_width - static_cast<float>(string_length(s.record_name));
+    const long filler = std::max(0L, name_width - string_length(s.record_name));
     const long row = std::lround(s.listing_row);
     m_console.move_cursor(row, name_column);
     m_console.print_text(s.record_name);
-    m_console.print_text(repeat_char(std::max(0L, std::lround(s.dash_count)), glyph::filler));
+    m_console.print_text(repeat_char(filler, glyph::filler));
     m_console.end_line();
     m_console.move_cursor(row, date_column);
     m_console.print_text(s.record_date);
