@@ -16,6 +16,7 @@
 #include "e2e/terminal_harness.h"
 #include "support/occasion_lines.h"
 #include "support/program_texts.h"
+#include "support/screen_rows.h"
 
 namespace tamborix::app_test {
 
@@ -44,16 +45,10 @@ inline const std::string& menu_text = test_support::main_menu_text;
 // paces the sound, stays real.
 std::vector<std::pair<std::string, std::string>> pinned_date(const std::string& day);
 
-// A whole row of 80 cells: blanks with the text from the column on.
-std::string padded(std::string_view text, int column = 1);
-inline const std::string blank_row(80, ' ');
-
-// Rows 1 to 5 of a listing: the title line, the heading box, a blank row.
-std::vector<std::string> listing_heading();
-// A record's row of the listing: the name from column 4 with filler to 32
-// characters in all, the date from column 32 over the end of it, filler to
-// column 61, the occasion from column 62.
-std::string listing_row(std::string_view name, std::string_view date, std::string_view occasion);
+using test_support::blank_row;
+using test_support::listing_heading;
+using test_support::listing_row;
+using test_support::padded;
 
 class AppTest : public ::testing::Test {
   protected:
