@@ -37,10 +37,9 @@ struct Emulator {
     // The emulator's command line up to the command it runs: 80x25 cells,
     // DejaVu Sans Mono, white on black where that is not the default.
     std::vector<std::string> command;
-    // Today's row is seen to blink: the terminal draws the blink attribute
-    // itself. The others draw it steady, or not at all, while the program
-    // leaves blinking to the terminal.
-    bool checks_blinking;
+    // The terminal blinks text that has the blink attribute; others draw it
+    // steady (urxvt on a grey background) or like any other text.
+    bool draws_blink_attribute;
 };
 
 void PrintTo(const Emulator& emulator, std::ostream* out) {
@@ -268,6 +267,29 @@ class RealTerminal : public ::testing::TestWithParam<Emulator> {
         return true;
     }
 
+    // Shots 0.2 s apart.
+    std::vector<Image> shots_apart(std::size_t count) const {
+        std::vector<Image> shots;
+        auto next = Clock::now();
+        while (shots.size() < count) {
+            std::this_thread::sleep_until(next);
+            next += 200ms;
+            if (auto image = m_tools->shot(*m_window)) shots.push_back(std::move(*image));
+        }
+        return shots;
+    }
+
+    // In how many of the shots the row is shown whole, and in how many invisible.
+    std::pair<int, int> shown_and_hidden(const std::vector<Image>& shots, int row) const {
+        int shown = 0;
+        int hidden = 0;
+        for (const Image& shot : shots) {
+            if (ink_mismatches(shot, row, start_screen[row - 1]).empty()) ++shown;
+            if (invisible(shot, row)) ++hidden;
+        }
+        return {shown, hidden};
+    }
+
     static std::u32string ascii(const std::string& text) { return {text.begin(), text.end()}; }
 
     e2e::TemporaryDirectory m_directory;
@@ -308,13 +330,7 @@ TEST_P(RealTerminal, StartScreenInPlaceTodaysRowBlinksShellRunsBelowAfterTheEnd)
         << " before its main menu showed: " << keep(menu, "early-end");
 
     // Shots 0.2 s apart while the count-up runs.
-    std::vector<Image> shots;
-    auto next = Clock::now();
-    while (shots.size() < 12) {
-        std::this_thread::sleep_until(next);
-        next += 200ms;
-        if (auto image = m_tools->shot(*m_window)) shots.push_back(std::move(*image));
-    }
+    const std::vector<Image> shots = shots_apart(12);
     const Image& first = shots.front();
     if (const char* pictures = std::getenv("TAMBORIX_PICTURES")) {
         // A shot with today's row shown, for the documentation.
@@ -370,19 +386,14 @@ TEST_P(RealTerminal, StartScreenInPlaceTodaysRowBlinksShellRunsBelowAfterTheEnd)
                     << keep(first, "steady-first") << " " << keep(shots[k], "steady-changed");
             }
         }
-        if (emulator.checks_blinking) {
+        if (emulator.draws_blink_attribute) {
             for (const int row : {todays_row, closing_row}) {
-                // Shown whole in one shot, invisible in another.
-                bool shown = false;
-                bool hidden = false;
-                for (const Image& shot : shots) {
-                    shown = shown || ink_mismatches(shot, row, start_screen[row - 1]).empty();
-                    hidden = hidden || invisible(shot, row);
-                }
-                EXPECT_TRUE(shown && hidden)
-                    << "row " << row << (shown ? " never hidden" : " never shown whole") << " in "
-                    << shots.size() << " shots 0.2 s apart: " << keep(shots.front(), "blink-first")
-                    << " " << keep(shots.back(), "blink-last");
+                const auto [shown, hidden] = shown_and_hidden(shots, row);
+                EXPECT_TRUE(shown > 0 && hidden > 0)
+                    << "row " << row << " shown whole in " << shown << " and invisible in "
+                    << hidden << " of " << shots.size()
+                    << " shots 0.2 s apart: " << keep(shots.front(), "blink-first") << " "
+                    << keep(shots.back(), "blink-last");
             }
         }
     }
@@ -398,6 +409,23 @@ TEST_P(RealTerminal, StartScreenInPlaceTodaysRowBlinksShellRunsBelowAfterTheEnd)
         if (blinks(row)) continue;
         EXPECT_EQ(changed_pixels(first, *kept, *m_grid, row), 0)
             << "row " << row << " changed at the end: " << keep(kept, "kept");
+    }
+    {
+        SCOPED_TRACE("the kept screen holds the blinking text shown, with the blink attribute");
+        const std::vector<Image> ended = shots_apart(8);
+        for (const int row : {todays_row, closing_row}) {
+            const auto [shown, hidden] = shown_and_hidden(ended, row);
+            if (emulator.draws_blink_attribute) {
+                EXPECT_TRUE(shown > 0 && hidden > 0)
+                    << "row " << row << " shown whole in " << shown << " and invisible in "
+                    << hidden << " of " << ended.size()
+                    << " shots after the end: " << keep(ended.front(), "ended-first") << " "
+                    << keep(ended.back(), "ended-last");
+            } else {
+                EXPECT_EQ(shown, static_cast<int>(ended.size()))
+                    << "row " << row << " after the end: " << keep(ended.front(), "ended-first");
+            }
+        }
     }
 
     // A command typed next runs, and it and its output show below the kept
