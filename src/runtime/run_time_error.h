@@ -6,6 +6,7 @@
 #include <exception>
 #include <source_location>
 #include <string>
+#include <utility>
 
 namespace tamborix {
 
@@ -43,22 +44,37 @@ int program_location(const std::source_location& where);
 
 class RunTimeError : public std::exception {
   public:
-    RunTimeError(int number, int location) : m_number(number), m_location(location) {}
+    RunTimeError(int number, int location, std::string detail = {})
+        : m_number(number), m_location(location), m_detail(std::move(detail)) {}
     int number() const { return m_number; }
     int location() const { return m_location; }
+    // What failed, in words a user can act on, with the system's reason
+    // where there is one ("cannot append to TAMBORIX: Read-only file
+    // system"); empty when only the number is known.
+    const std::string& detail() const { return m_detail; }
     const char* what() const noexcept override { return "run-time error"; }
 
   private:
     int m_number;
     int m_location;
+    std::string m_detail;
 };
 
 [[noreturn]] void raise_error(int number,
+                              std::source_location where = std::source_location::current());
+[[noreturn]] void raise_error(int number, std::string detail,
                               std::source_location where = std::source_location::current());
 // For faults with no program place (location 0).
 [[noreturn]] void raise_error_without_location(int number);
 
 // "Error 53 at pgm-ctr: 12"; without the location part when it is 0.
 std::string error_report_line(int number, int location);
+
+// What an error number means, in plain words ("a file was not found").
+std::string error_meaning(int number);
+
+// The line for standard error once the terminal is handed back:
+// "tamborix: " and the detail (or the number's meaning), then "(error N)".
+std::string error_notice_line(const RunTimeError& error);
 
 }  // namespace tamborix

@@ -77,5 +77,30 @@ std::source_location place_without_directory() {
     return std::source_location::current();
 }
 
+TEST(RunTimeError, NoticeLineNamesWhatFailed) {
+    struct Case {
+        RunTimeError error;
+        std::string line;
+    };
+    const Case cases[] = {
+        {RunTimeError(75, 12, "cannot append to TAMBORIX: Read-only file system"),
+         "tamborix: cannot append to TAMBORIX: Read-only file system (error 75)"},
+        {RunTimeError(5, 12), "tamborix: an argument was outside its allowed range (error 5)"},
+        {RunTimeError(53, 0), "tamborix: a file was not found (error 53)"},
+        {RunTimeError(200, 7), "tamborix: run-time error 200 (error 200)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(error_notice_line(c.error), c.line);
+}
+
+TEST(RunTimeError, DetailTravelsWithTheError) {
+    try {
+        raise_error(61, "cannot write to TAMBORIX: No space left on device");
+    } catch (const RunTimeError& e) {
+        EXPECT_EQ(e.number(), 61);
+        EXPECT_GE(e.location(), 1);
+        EXPECT_EQ(e.detail(), "cannot write to TAMBORIX: No space left on device");
+    }
+}
+
 }  // namespace
 }  // namespace tamborix
