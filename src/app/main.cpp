@@ -35,35 +35,41 @@ void report_error(Console& console, const RunTimeError& error) {
     console.write_chars(error_report_line(error.number(), error.location()));
 }
 
-int run_program(Console& console, bool mute) {
+// The exit status, and a line for standard error once the terminal is back.
+struct Outcome {
+    int status = 0;
+    std::string notice;
+};
+
+Outcome run_program(Console& console, bool mute) {
     // Without a device the speaker keeps its clock: muted, the timing stays.
     std::unique_ptr<AudioOutput> audio = mute ? nullptr : open_alsa_output();
     MonotonicClock clock;
-    Speaker speaker(clock, audio.get());
+    Speaker speaker(clock, audio.get(), &console);
     FileTable files(FileTable::large_block_size);
     ConsoleLockWait lock_wait(console);
     files.set_lock_wait(lock_wait);
     SystemCalendar calendar;
     Program program(console, speaker, files, clock, calendar);
 
-    int status = 0;
+    Outcome outcome;
     try {
         try {
             program.run();
         } catch (const ProgramEnd&) {
             speaker.drain_sound();
         } catch (const RunTimeError& error) {
-            status = 1;
+            outcome = {1, error_notice_line(error)};
             speaker.drain_sound();
             report_error(console, error);
         }
     } catch (const TerminationRequest& request) {
-        status = 128 + request.signal_number();
+        outcome.status = 128 + request.signal_number();
         speaker.reset_sound();
     }
     files.close_all_files_quietly();
     console.restore();
-    return status;
+    return outcome;
 }
 
 }  // namespace
@@ -93,7 +99,8 @@ int main(int argc, char** argv) {
     std::set_terminate(restore_terminal_then_abort);
     int status = 1;
     try {
-        status = run_program(*console, command_line.mute);
+        const Outcome outcome = run_program(*console, command_line.mute);
+        status = outcome.status;
     } catch (const std::exception& e) {
         console->restore();
         std::fprintf(stderr, "tamborix: internal failure: %s\n", e.what());

@@ -1,7 +1,7 @@
 #include "app/program.h"
 
 #include "runtime/program_end.h"
-#include "runtime/termination.h"
+#include "runtime/wait.h"
 
 namespace tamborix {
 
@@ -63,15 +63,10 @@ void Program::print_line_at(long row, long column, const BasicString& text,
 }
 
 // The screens' pauses (the title held a moment, a step of the count-up) are
-// sleeps of a fixed length, the same on every machine; a termination signal
-// still cuts them short.
+// waits of a fixed length, the same on every machine, during which the
+// console goes on reading keys; a termination signal still cuts them short.
 void Program::pause(ClockTime length) {
-    const ClockTime deadline = m_clock.now() + length;
-    while (m_clock.now() < deadline) {
-        throw_if_termination_requested();
-        m_clock.sleep_until(std::min(deadline, m_clock.now() + std::chrono::milliseconds(50)));
-    }
-    throw_if_termination_requested();
+    wait_until(m_clock, m_clock.now() + length, &m_console);
 }
 
 }  // namespace tamborix

@@ -11,6 +11,7 @@
 
 #include "console/text_screen.h"
 #include "runtime/basic_string.h"
+#include "runtime/wait.h"
 
 namespace tamborix {
 
@@ -22,11 +23,13 @@ class ConsoleUnavailable : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-class Console {
+// Its idle work, done in every wait of the program, reads the keys as they
+// arrive and keeps blinking cells blinking.
+class Console : public IdleWork {
   public:
     using Where = std::source_location;
 
-    virtual ~Console() = default;
+    ~Console() override = default;
 
     // Screen operations; each one's effect is on the terminal when it returns.
     virtual TextScreen& screen() = 0;

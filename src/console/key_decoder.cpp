@@ -168,6 +168,23 @@ std::optional<ClockTime> KeyDecoder::deadline() const {
     return m_pending_since + escape_delay;
 }
 
+bool KeyDecoder::take_break() {
+    const auto is_break = [](const KeyEvent& key) { return key.kind == KeyEvent::Kind::Break; };
+    const auto removed = std::erase_if(m_ready, is_break);
+    return removed > 0;
+}
+
+bool KeyDecoder::key_waiting(ClockTime now) {
+    settle_if_stale(now);
+    return !m_ready.empty();
+}
+
+void KeyDecoder::discard_keys() {
+    m_ready.clear();
+    m_pending.clear();
+    m_skipping = false;
+}
+
 void KeyDecoder::settle_if_stale(ClockTime now) {
     if (m_pending.empty() || m_pending[0] != escape) return;
     if (now - m_pending_since < escape_delay) return;

@@ -42,6 +42,15 @@ class KeyDecoder {
     // When an undecided prefix will be settled, for the reader's wait.
     std::optional<ClockTime> deadline() const;
 
+    // The decoded keys wait here, in order, until next() takes them: this is
+    // the keyboard's one queue. The break key is no key: take_break() takes
+    // every break out of the queue, true if there was one.
+    bool take_break();
+    // A key is waiting for next().
+    bool key_waiting(ClockTime now);
+    // Everything typed so far is dropped, undecided bytes included.
+    void discard_keys();
+
   private:
     struct Sequence {
         std::string bytes;

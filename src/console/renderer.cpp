@@ -55,8 +55,14 @@ bool satisfies(const TerminalPen& pen, const PenRequest& request) {
 // cheaper one.
 class Painter {
   public:
-    Painter(const TerminalCapabilities& caps, const TerminalShadow& shadow, int terminal_rows)
-        : m_caps(&caps), m_shadow(shadow), m_terminal_rows(terminal_rows) {}
+    Painter(const TerminalCapabilities& caps, const TerminalShadow& shadow, int terminal_rows,
+            BlinkDrawing blinking)
+        : m_caps(&caps), m_shadow(shadow), m_terminal_rows(terminal_rows), m_blinking(blinking) {}
+
+    // The cell as it is to look on the terminal (rows and columns from 1).
+    ScreenCell wanted(const TextScreen& screen, int row, int column) const {
+        return drawn_cell(screen.cell(row, column), m_blinking);
+    }
 
     std::string& out() { return m_out; }
     TerminalShadow& shadow() { return m_shadow; }
@@ -158,14 +164,14 @@ class Painter {
             std::string rewrite;
             bool fits = true;
             for (int column = m_shadow.cursor->column; column < to.column && fits; ++column) {
-                const ScreenCell& cell = screen.cell(to.row + 1, column + 1);
+                const ScreenCell cell = wanted(screen, to.row + 1, column + 1);
                 fits = satisfies(*m_shadow.pen, request_for(cell));
                 rewrite += glyph_of(cell.code);
                 fits = fits && rewrite.size() < move.size();
             }
             if (fits) {
                 for (int column = m_shadow.cursor->column; column < to.column; ++column) {
-                    m_shadow.cells[to.row][column] = {screen.cell(to.row + 1, column + 1), true};
+                    m_shadow.cells[to.row][column] = {wanted(screen, to.row + 1, column + 1), true};
                 }
                 m_out += rewrite;
                 m_shadow.cursor = to;
@@ -177,7 +183,7 @@ class Painter {
     }
 
     void put(const TextScreen& screen, int row, int column) {
-        const ScreenCell& cell = screen.cell(row + 1, column + 1);
+        const ScreenCell cell = wanted(screen, row + 1, column + 1);
         go_to(screen, {row, column});
         set_pen(request_for(cell));
         m_out += glyph_of(cell.code);
@@ -194,7 +200,7 @@ class Painter {
     bool needs(const TextScreen& screen, const RowSet& must_paint, int row, int column) const {
         const ShadowCell& shown = m_shadow.cells[row][column];
         if (!shown.known) return must_paint[row];
-        return !looks_same(shown.cell, screen.cell(row + 1, column + 1));
+        return !looks_same(shown.cell, wanted(screen, row + 1, column + 1));
     }
 
     void paint_cells(const TextScreen& screen, const RowSet& must_paint, int row, int from,
@@ -206,11 +212,11 @@ class Painter {
 
     // The first column of the row's tail of plain blanks of one background.
     int blank_tail_start(const TextScreen& screen, int row) const {
-        const ScreenCell& last = screen.cell(row + 1, screen_columns);
+        const ScreenCell last = wanted(screen, row + 1, screen_columns);
         if (!is_blank(last.code) || last.attribute.blink) return screen_columns;
         int start = screen_columns;
         while (start > 0) {
-            const ScreenCell& cell = screen.cell(row + 1, start);
+            const ScreenCell cell = wanted(screen, row + 1, start);
             if (!is_blank(cell.code) || cell.attribute.blink ||
                 cell.attribute.background != last.attribute.background) {
                 break;
@@ -241,10 +247,10 @@ class Painter {
         erasing.m_out.clear();
         erasing.paint_cells(screen, must_paint, row, 0, tail);
         erasing.go_to(screen, {row, tail});
-        erasing.set_pen(request_for(screen.cell(row + 1, screen_columns)));
+        erasing.set_pen(request_for(wanted(screen, row + 1, screen_columns)));
         erasing.m_out += m_caps->clear_to_end_of_line;
         for (int column = tail; column < screen_columns; ++column) {
-            erasing.m_shadow.cells[row][column] = {screen.cell(row + 1, column + 1), true};
+            erasing.m_shadow.cells[row][column] = {wanted(screen, row + 1, column + 1), true};
         }
         const std::size_t before = m_out.size();
         paint_cells(screen, must_paint, row, 0, screen_columns);
@@ -297,7 +303,7 @@ class Painter {
         std::array<int, 8> count{};
         for (int row = 1; row <= screen_rows; ++row) {
             for (int column = 1; column <= screen_columns; ++column) {
-                const ScreenCell& cell = screen.cell(row, column);
+                const ScreenCell cell = wanted(screen, row, column);
                 if (is_blank(cell.code) && !cell.attribute.blink)
                     ++count[cell.attribute.background & 7];
             }
@@ -329,6 +335,7 @@ class Painter {
     const TerminalCapabilities* m_caps;
     TerminalShadow m_shadow;
     int m_terminal_rows;
+    BlinkDrawing m_blinking;
     std::string m_out;
 };
 
@@ -345,6 +352,15 @@ RowSet region_rows(int from, int to) {
 }
 
 }  // namespace
+
+ScreenCell drawn_cell(const ScreenCell& cell, BlinkDrawing blinking) {
+    if (!cell.attribute.blink || blinking == BlinkDrawing::TerminalBlink) return cell;
+    ScreenCell drawn = cell;
+    drawn.attribute.blink = false;
+    if (blinking == BlinkDrawing::Hidden)
+        drawn.attribute.foreground = cell.attribute.background & 7;
+    return drawn;
+}
 
 int ansi_colour(int pc_colour) {
     return (pc_colour & 0b1010) | ((pc_colour & 1) << 2) | ((pc_colour & 4) >> 2);
@@ -372,19 +388,19 @@ std::string Renderer::render(const TextScreen& screen, const ScreenChanges& chan
     const RowSet must_paint =
         scrolled > 0 ? dirty | region_rows(screen_region.top, screen_region.bottom) : dirty;
     {
-        Painter plain(m_caps, m_shadow, m_terminal_rows);
+        Painter plain(m_caps, m_shadow, m_terminal_rows, m_blinking);
         plain.paint(screen, must_paint);
         keep_cheaper(plain);
     }
     if (scrolled > 0 && scrolled < screen_region.bottom + 1) {
-        Painter scrolling(m_caps, m_shadow, m_terminal_rows);
+        Painter scrolling(m_caps, m_shadow, m_terminal_rows, m_blinking);
         scrolling.scroll(screen, scrolled);
         scrolling.paint(
             screen, dirty | region_rows(screen_region.bottom - scrolled + 1, screen_region.bottom));
         keep_cheaper(scrolling);
     }
     if (must_paint.all() && m_caps.background_erase && !m_caps.clear.empty()) {
-        Painter clearing(m_caps, m_shadow, m_terminal_rows);
+        Painter clearing(m_caps, m_shadow, m_terminal_rows, m_blinking);
         clearing.clear(screen);
         clearing.paint(screen, must_paint);
         keep_cheaper(clearing);
@@ -395,7 +411,7 @@ std::string Renderer::render(const TextScreen& screen, const ScreenChanges& chan
 }
 
 std::string Renderer::finish(const TextScreen& screen) {
-    Painter painter(m_caps, m_shadow, m_terminal_rows);
+    Painter painter(m_caps, m_shadow, m_terminal_rows, m_blinking);
     std::string& out = painter.out();
     out += m_caps.reset_attributes;
     painter.shadow().pen = TerminalPen{};

@@ -54,6 +54,16 @@ struct TerminalShadow {
 
 enum class CursorVisibility { Hidden, Shown };
 
+// How blinking cells are drawn. While the program runs it blinks them itself,
+// drawing them alternately shown and hidden, because many terminals never
+// render the blink attribute and those that do would blink out of step.
+// Hidden is the text in its background colour, still there to be copied.
+// The screen kept after the end has the terminal's own blink.
+enum class BlinkDrawing { Shown, Hidden, TerminalBlink };
+
+// What a cell looks like on the terminal when blinking is drawn that way.
+ScreenCell drawn_cell(const ScreenCell& cell, BlinkDrawing blinking);
+
 // PC palette to ANSI: bits 0 (blue) and 2 (red) trade places, bright is +8.
 int ansi_colour(int pc_colour);
 
@@ -81,6 +91,9 @@ class Renderer {
     // after a resize.
     void forget();
     void set_terminal_rows(int rows) { m_terminal_rows = rows; }
+    // Takes effect at the next render; cells drawn otherwise are redrawn.
+    void set_blink_drawing(BlinkDrawing blinking) { m_blinking = blinking; }
+    BlinkDrawing blink_drawing() const { return m_blinking; }
 
     const TerminalShadow& shadow() const { return m_shadow; }
     const TerminalCapabilities& capabilities() const { return m_caps; }
@@ -89,6 +102,7 @@ class Renderer {
     TerminalCapabilities m_caps;
     TerminalShadow m_shadow;
     int m_terminal_rows;
+    BlinkDrawing m_blinking = BlinkDrawing::Shown;
     bool m_region_changed = false;
 };
 

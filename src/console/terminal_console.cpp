@@ -1,13 +1,15 @@
 // The console on the process's terminal: the text screen model, presented
-// through the renderer after every operation, and the keys read from the
-// terminal into the decoder at every poll, check point and wait.
+// through the renderer after every operation and at every change of the
+// blink phase, and the keys read from the terminal into the decoder, with
+// the moment they arrived, at every poll, check point and wait.
 #include <unistd.h>
 
-#include <deque>
+#include <algorithm>
 #include <string>
 #include <utility>
 
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/key_decoder.h"
 #include "console/line_entry.h"
 #include "console/renderer.h"
@@ -22,6 +24,18 @@ namespace tamborix {
 namespace {
 
 constexpr std::string_view too_small_notice = "Please enlarge the window to 80x25.";
+// About the rate of the PC's text mode: two changes a second.
+constexpr ClockTime blink_interval = std::chrono::milliseconds(500);
+
+bool holds_blinking_text(const TextScreen& screen) {
+    for (int row = 1; row <= TextScreen::rows; ++row) {
+        for (int column = 1; column <= TextScreen::columns; ++column) {
+            const ScreenCell& cell = screen.cell(row, column);
+            if (cell.attribute.blink && glyph_of(cell.code) != " ") return true;
+        }
+    }
+    return false;
+}
 
 bool large_enough(const WindowSize& size) {
     return size.rows >= TextScreen::rows && size.columns >= TextScreen::columns;
@@ -88,16 +102,15 @@ class TerminalConsole final : public Console {
 
     BasicString poll_key() override {
         read_input();
-        if (m_keys.empty()) return BasicString();
+        const auto key = m_decoder.next(m_clock.now());
+        if (!key) return BasicString();
         // A waiting key makes this a check point; a break discards it too.
         act_on_break();
-        const KeyEvent key = m_keys.front();
-        m_keys.pop_front();
-        if (key.kind == KeyEvent::Kind::Extended) {
-            const char bytes[2] = {0, static_cast<char>(key.code)};
+        if (key->kind == KeyEvent::Kind::Extended) {
+            const char bytes[2] = {0, static_cast<char>(key->code)};
             return BasicString(std::string_view(bytes, 2));
         }
-        const char byte = static_cast<char>(key.code);
+        const char byte = static_cast<char>(key->code);
         return BasicString(std::string_view(&byte, 1));
     }
 
@@ -115,13 +128,12 @@ class TerminalConsole final : public Console {
             present();
             for (;;) {
                 check_break();
-                if (m_keys.empty()) {
-                    block();
+                const auto key = m_decoder.next(m_clock.now());
+                if (!key) {
+                    block(std::nullopt);
                     continue;
                 }
-                const KeyEvent key = m_keys.front();
-                m_keys.pop_front();
-                if (entry.feed(key)) break;
+                if (entry.feed(*key)) break;
                 present();
             }
         }
@@ -132,9 +144,14 @@ class TerminalConsole final : public Console {
 
     void wait_for_input() override {
         read_input();
-        if (!m_keys.empty()) return;
-        block();
+        if (m_decoder.key_waiting(m_clock.now())) return;
+        block(std::nullopt);
+    }
+
+    void idle_until(const Clock& clock, ClockTime until) override {
         read_input();
+        present();
+        block(m_clock.now() + (until - clock.now()));
     }
 
     void check_break() override {
@@ -147,6 +164,7 @@ class TerminalConsole final : public Console {
         m_held = false;
         try {
             std::string bytes;
+            m_renderer.set_blink_drawing(BlinkDrawing::TerminalBlink);
             if (!m_too_small) {
                 bytes =
                     m_renderer.render(m_screen, m_screen.take_changes(), CursorVisibility::Hidden);
@@ -164,6 +182,12 @@ class TerminalConsole final : public Console {
         if (m_tty.take_resize()) resized();
         const ScreenChanges changes = m_screen.take_changes();
         if (m_too_small) return;
+        const ClockTime now = m_clock.now();
+        // Blinking text that appears on a screen without any starts shown.
+        const bool blinking = holds_blinking_text(m_screen);
+        if (blinking && !m_blinking) m_blink_start = now;
+        m_blinking = blinking;
+        m_renderer.set_blink_drawing(blink_phase(now));
         const std::string bytes = m_renderer.render(m_screen, changes, m_cursor);
         if (!bytes.empty()) m_tty.write_all(bytes);
     }
@@ -183,8 +207,8 @@ class TerminalConsole final : public Console {
         m_screen.mark_all_changed();
     }
 
-    // Everything waiting on the terminal goes into the decoder, in order;
-    // the break key becomes the request, other keys join the queue.
+    // Everything waiting on the terminal goes into the decoder with the
+    // moment it was read; the break key becomes the request.
     void read_input() {
         throw_if_termination_requested();
         if (m_tty.take_resize()) {
@@ -192,30 +216,42 @@ class TerminalConsole final : public Console {
             present();
         }
         const std::string bytes = m_tty.read_available();
-        const ClockTime now = m_clock.now();
-        if (!bytes.empty()) m_decoder.feed(bytes, now);
-        while (const auto key = m_decoder.next(now)) {
-            if (key->kind == KeyEvent::Kind::Break) {
-                m_break_requested = true;
-            } else {
-                m_keys.push_back(*key);
-            }
-        }
+        if (!bytes.empty()) m_decoder.feed(bytes, m_clock.now());
+        if (m_decoder.take_break()) m_break_requested = true;
     }
 
     void act_on_break() {
         if (!m_break_requested) return;
         m_break_requested = false;
-        m_keys.clear();
+        m_decoder.discard_keys();
         throw ProgramEnd();
     }
 
-    // Waits for input; a lone Escape is settled at the decoder's deadline.
-    void block() {
+    // Blinking text is shown in the first half of each blink period since
+    // it appeared, hidden in the second.
+    BlinkDrawing blink_phase(ClockTime now) const {
+        const auto changes = (now - m_blink_start) / blink_interval;
+        return changes % 2 == 0 ? BlinkDrawing::Shown : BlinkDrawing::Hidden;
+    }
+
+    // The next change of the blink phase, if anything on the screen blinks.
+    std::optional<ClockTime> next_blink_change(ClockTime now) const {
+        if (!m_blinking) return std::nullopt;
+        return m_blink_start + ((now - m_blink_start) / blink_interval + 1) * blink_interval;
+    }
+
+    // Waits for input until the time (none: as long as it takes), waking to
+    // settle a lone Escape and to blink; then reads and presents.
+    void block(std::optional<ClockTime> until) {
+        const ClockTime now = m_clock.now();
+        for (const auto deadline : {m_decoder.deadline(), next_blink_change(now)}) {
+            if (deadline && (!until || *deadline < *until)) until = deadline;
+        }
         std::optional<std::chrono::nanoseconds> timeout;
-        if (const auto deadline = m_decoder.deadline()) timeout = *deadline - m_clock.now();
+        if (until) timeout = std::max(*until - now, ClockTime::zero());
         m_tty.wait(timeout);
         read_input();
+        present();
     }
 
     TextScreen m_screen;
@@ -223,7 +259,8 @@ class TerminalConsole final : public Console {
     KeyDecoder m_decoder;
     Tty m_tty;
     MonotonicClock m_clock;
-    std::deque<KeyEvent> m_keys;
+    bool m_blinking = false;  // blinking text on the screen as last presented
+    ClockTime m_blink_start{};
     bool m_break_requested = false;
     bool m_too_small = false;
     CursorVisibility m_cursor = CursorVisibility::Hidden;

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "runtime/run_time_error.h"
-#include "runtime/termination.h"
+#include "runtime/wait.h"
 #include "sound/audio_output.h"
 #include "sound/sound_grid.h"
 #include "sound/tone_schedule.h"
@@ -22,16 +22,13 @@ constexpr long highest_frequency = 32767;
 constexpr QueuedTone beep_tone{1492, 144, 0};
 constexpr std::int64_t beep_ticks = 8;
 constexpr std::int64_t foreground_margin_units = 10;
-// Long waits are cut into slices so that a termination signal taken by
-// another thread still ends them promptly.
-constexpr ClockTime wait_slice = std::chrono::milliseconds(50);
 
 }  // namespace
 
 class Speaker::State {
   public:
-    State(Clock& clock, AudioOutput* output)
-        : m_clock(clock), m_output(output), m_grid(clock.now()) {}
+    State(Clock& clock, AudioOutput* output, IdleWork* idle)
+        : m_clock(clock), m_output(output), m_idle(idle), m_grid(clock.now()) {}
 
     ~State() {
         if (m_output) m_output->cut(m_clock.now());
@@ -89,15 +86,7 @@ class Speaker::State {
         return now;
     }
 
-    void wait_for_unit(std::int64_t unit) {
-        const ClockTime deadline = m_grid.time_of(unit);
-        for (;;) {
-            throw_if_termination_requested();
-            const ClockTime now = m_clock.now();
-            if (now >= deadline) return;
-            m_clock.sleep_until(std::min(deadline, now + wait_slice));
-        }
-    }
+    void wait_for_unit(std::int64_t unit) { wait_until(m_clock, m_grid.time_of(unit), m_idle); }
 
     void silence() {
         const ClockTime at = m_clock.now();
@@ -137,13 +126,14 @@ class Speaker::State {
 
     Clock& m_clock;
     AudioOutput* m_output;
+    IdleWork* m_idle;
     SoundGrid m_grid;
     ToneSchedule m_schedule;
     TuneSettings m_settings;
 };
 
-Speaker::Speaker(Clock& clock, AudioOutput* output)
-    : m_state(std::make_unique<State>(clock, output)) {}
+Speaker::Speaker(Clock& clock, AudioOutput* output, IdleWork* idle)
+    : m_state(std::make_unique<State>(clock, output, idle)) {}
 
 Speaker::~Speaker() = default;
 

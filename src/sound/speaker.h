@@ -13,14 +13,16 @@
 namespace tamborix {
 
 class AudioOutput;
+class IdleWork;
 
 class Speaker {
   public:
     using Where = std::source_location;
 
     // output may be null: the speaker then keeps the same time in silence.
-    // Otherwise it must outlive the speaker.
-    Speaker(Clock& clock, AudioOutput* output);
+    // Otherwise it must outlive the speaker. Its waits give idle (if any)
+    // its turns.
+    Speaker(Clock& clock, AudioOutput* output, IdleWork* idle = nullptr);
     ~Speaker();
     Speaker(const Speaker&) = delete;
     Speaker& operator=(const Speaker&) = delete;

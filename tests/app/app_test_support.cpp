@@ -150,14 +150,21 @@ bool AppTest::title_shown_since(std::size_t from) const {
            }) != nullptr;
 }
 
-void AppTest::expect_colour(int row, int column, std::size_t length, int colour, bool blink) const {
+void AppTest::expect_colour(int row, int column, std::size_t length, int colour, bool blink) {
+    std::optional<int> first_glyph;
     for (int c = column; c < column + static_cast<int>(length); ++c) {
         const EmulatorCell found = cell(row, c);
-        // A blank shows no foreground, so only its blinking counts.
+        // The program blinks by itself while it runs: a blinking glyph is in
+        // its colour or hidden in its background's.
         if (found.code != ' ') {
+            if (!first_glyph) first_glyph = c;
+            if (blink && found.pc_foreground() == found.pc_background()) continue;
             EXPECT_EQ(found.pc_foreground(), colour) << "row " << row << ", column " << c;
         }
-        EXPECT_EQ(found.blink, blink) << "row " << row << ", column " << c;
+        EXPECT_FALSE(found.blink) << "the terminal's blink at row " << row << ", column " << c;
+    }
+    if (blink && first_glyph) {
+        EXPECT_EQ(m_session->wait_for_blinking(row, *first_glyph, colour), "");
     }
 }
 

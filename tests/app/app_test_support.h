@@ -99,8 +99,9 @@ class AppTest : public ::testing::Test {
     // The start screen's title was shown after the first `from` bytes.
     bool title_shown_since(std::size_t from) const;
 
-    // Each printed cell of the text on the row is in the colour, blinking or not.
-    void expect_colour(int row, int column, std::size_t length, int colour, bool blink) const;
+    // Each printed cell of the text on the row is in the colour; blinking
+    // text is seen to blink (shown and hidden in turn).
+    void expect_colour(int row, int column, std::size_t length, int colour, bool blink);
 
     Dates m_dates = dates_of_today();
     e2e::TemporaryDirectory m_directory;

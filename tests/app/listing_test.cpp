@@ -33,9 +33,10 @@ TEST_F(Listing, TitleFirstThenTheHeadingBoxAndTheMonthsRecordsWithTodaysBlinking
     ASSERT_TRUE(title);
     EXPECT_EQ(title->row_codes(1), blank_row);
     EXPECT_EQ(title->row_codes(2), padded("TAMBORIX", 30));
+    // Blinking text appears shown; the program blinks it by itself.
     for (int c = 30; c < 38; ++c) {
         EXPECT_EQ(title->cell(2, c).pc_foreground(), 15) << "column " << c;
-        EXPECT_TRUE(title->cell(2, c).blink) << "column " << c;
+        EXPECT_FALSE(title->cell(2, c).blink) << "column " << c;
     }
     const auto heading = listing_heading();
     for (int r = 1; r <= 5; ++r) EXPECT_EQ(row(r), heading[r - 1]) << "row " << r;

@@ -219,5 +219,39 @@ TEST(KeyDecoder, TerminalTableAddsAndOverridesSequences) {
     EXPECT_EQ(drain(decoder, t0), (Keys{ext(59), ext(82), ch(8), ext(71)}));
 }
 
+// The decoder's queue is the keyboard's only one: a break pressed after
+// keys typed ahead is taken out at once, the keys stay in order.
+TEST(KeyDecoder, BreakTakenOutOfTheQueueKeysStay) {
+    KeyDecoder decoder;
+    decoder.feed(
+        "ab\x1c"
+        "c",
+        t0);
+    EXPECT_TRUE(decoder.take_break());
+    EXPECT_FALSE(decoder.take_break());
+    EXPECT_TRUE(decoder.key_waiting(t0));
+    EXPECT_EQ(drain(decoder, t0), (Keys{ch('a'), ch('b'), ch('c')}));
+    EXPECT_FALSE(decoder.key_waiting(t0));
+}
+
+TEST(KeyDecoder, DiscardDropsKeysAndUndecidedBytes) {
+    KeyDecoder decoder;
+    decoder.feed("ab\x1b[", t0);
+    decoder.discard_keys();
+    EXPECT_EQ(decoder.deadline(), std::nullopt);
+    EXPECT_EQ(drain(decoder, t0 + 1s), Keys{});
+    decoder.feed("A", t0 + 1s);  // not the end of a sequence any more
+    EXPECT_EQ(drain(decoder, t0 + 1s), Keys{ch('A')});
+}
+
+// A lone Escape is waiting once its delay is over, without new bytes.
+TEST(KeyDecoder, EscapeWaitingOnlyAfterItsDelay) {
+    KeyDecoder decoder;
+    decoder.feed("\x1b", t0);
+    EXPECT_FALSE(decoder.key_waiting(t0 + 24ms));
+    EXPECT_TRUE(decoder.key_waiting(t0 + 25ms));
+    EXPECT_EQ(decoder.next(t0 + 25ms), ch(27));
+}
+
 }  // namespace
 }  // namespace tamborix

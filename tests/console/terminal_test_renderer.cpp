@@ -36,7 +36,7 @@ const BytesCase bytes_cases[] = {
      },
      "\x1b[94mb"},
     {"blink_is_cleared_by_a_reset",
-     {},
+     [](auto& s) { s.renderer().set_blink_drawing(BlinkDrawing::TerminalBlink); },
      [](auto& s) {
          s.set_colour(31);
          s.write_chars("X");
@@ -44,6 +44,27 @@ const BytesCase bytes_cases[] = {
          s.write_chars("Y");
      },
      "\x1b[5m\x1b[97mX\x1b[m\x1b[97m\x1b[40mY"},
+    // While the program runs it blinks by itself: no blink attribute.
+    {"blinking_text_drawn_shown_is_plain_text",
+     {},
+     [](auto& s) {
+         s.set_colour(31);
+         s.write_chars("X");
+     },
+     "\x1b[97mX"},
+    {"a_blink_phase_change_redraws_only_the_blinking_text",
+     [](auto& s) {
+         print_at(s, 2, 1, "steady");
+         s.set_colour(31);
+         print_at(s, 3, 5, "ON");
+         s.set_colour(15);
+         print_at(s, 4, 1, "steady");
+     },
+     [](auto& s) {
+         s.renderer().set_blink_drawing(BlinkDrawing::Hidden);
+         s.present();
+     },
+     "\x1b[3;5H\x1b[30mON"},
     {"background_alone",
      {},
      [](auto& s) {
@@ -116,7 +137,7 @@ TEST_P(RendererBytes, SendsOnlyWhatChanged) {
     s.take_sent();
     c.act(s);
     EXPECT_EQ(s.take_sent(), c.expected);
-    EXPECT_TRUE(shows_model(s.emulator(), s.screen()));
+    EXPECT_TRUE(shows_model(s.emulator(), s.screen(), s.renderer().blink_drawing()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RendererBytes, ::testing::ValuesIn(bytes_cases),
@@ -158,8 +179,8 @@ TEST(RendererColours, EightColourTerminalsBrightenWithBold) {
         std::string expected;
     };
     const Case cases[] = {
-        {4, "\x1b[31mx"},         {12, "\x1b[1m\x1b[31mx"},        {9, "\x1b[1m\x1b[34mx"},
-        {15, "\x1b[1m\x1b[37mx"}, {31, "\x1b[5m\x1b[1m\x1b[37mx"},
+        {4, "\x1b[31mx"},         {12, "\x1b[1m\x1b[31mx"}, {9, "\x1b[1m\x1b[34mx"},
+        {15, "\x1b[1m\x1b[37mx"}, {31, "\x1b[1m\x1b[37mx"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.foreground);

@@ -167,10 +167,15 @@ TEST_P(RoundTrip, TerminalShowsTheModelAfterEveryOperation) {
     auto check = [&] {
         ++operations;
         if (failed) return;
-        const auto result = shows_model(s.emulator(), s.screen());
+        const auto result = shows_model(s.emulator(), s.screen(), s.renderer().blink_drawing());
         if (!result) {
             failed = true;
             ADD_FAILURE() << "after operation " << operations << ": " << result.message();
+        }
+        // Blinking goes on between operations: the phase changes now and then.
+        if (operations % 5 == 0) {
+            const bool shown = s.renderer().blink_drawing() == BlinkDrawing::Shown;
+            s.renderer().set_blink_drawing(shown ? BlinkDrawing::Hidden : BlinkDrawing::Shown);
         }
     };
     // The console presents after every operation; so is the emulator checked.
@@ -183,8 +188,9 @@ TEST_P(RoundTrip, TerminalShowsTheModelAfterEveryOperation) {
               (e2e::EmulatorCursor{s.screen().cursor_row(), s.screen().cursor_column(), true}));
     s.present(CursorVisibility::Hidden);
     EXPECT_FALSE(s.emulator().cursor().visible);
-    s.finish();
-    EXPECT_TRUE(shows_model(s.emulator(), s.screen()));
+    s.on_present({});
+    s.hand_back();
+    EXPECT_TRUE(shows_model(s.emulator(), s.screen(), BlinkDrawing::TerminalBlink));
     EXPECT_EQ(s.emulator().cursor(),
               (e2e::EmulatorCursor{s.screen().cursor_row(), s.screen().cursor_column(), true}));
     // Rows below the screen on a taller terminal are never touched.

@@ -39,6 +39,13 @@ class PresentedScreen {
     }
     void on_present(std::function<void()> check) { m_on_present = std::move(check); }
     void finish() { send(m_renderer.finish(m_screen)); }
+    // As the console hands back: blinking cells with the terminal's blink,
+    // then the hand-back.
+    void hand_back() {
+        m_renderer.set_blink_drawing(BlinkDrawing::TerminalBlink);
+        present();
+        finish();
+    }
     void send(const std::string& bytes) {
         m_emulator.feed(bytes);
         m_sent += bytes;
@@ -86,26 +93,34 @@ class PresentedScreen {
     std::function<void()> m_on_present;
 };
 
-// Every cell the emulator shows against the model: the glyph, the
-// background and blink everywhere, the foreground where there is a glyph.
+// Every cell the emulator shows against the model: the glyph and the
+// background everywhere, the foreground where there is a glyph. Blinking
+// cells drawn by the program are shown (their colour) or hidden (the
+// background's colour), without the terminal's blink; after the end they
+// carry the terminal's blink.
 inline ::testing::AssertionResult shows_model(const e2e::TerminalEmulator& emulator,
-                                              const TextScreen& screen) {
+                                              const TextScreen& screen,
+                                              BlinkDrawing blinking = BlinkDrawing::Shown) {
     for (int row = 1; row <= TextScreen::rows; ++row) {
         for (int column = 1; column <= TextScreen::columns; ++column) {
             const ScreenCell& want = screen.cell(row, column);
             const e2e::EmulatorCell shown = emulator.cell(row, column);
             const std::string glyph(glyph_of(want.code));
             const bool blank = glyph == " ";
+            const bool blinks = want.attribute.blink;
+            const bool hidden = blinks && blinking == BlinkDrawing::Hidden;
+            const int foreground = hidden ? want.attribute.background : want.attribute.foreground;
+            const bool terminal_blink = blinks && blinking == BlinkDrawing::TerminalBlink;
             if (shown.text != glyph || shown.pc_background() != want.attribute.background ||
-                shown.blink != want.attribute.blink ||
-                (!blank && shown.pc_foreground() != want.attribute.foreground)) {
+                shown.blink != terminal_blink ||
+                (!blank && (shown.pc_foreground() != foreground || (hidden && shown.bold)))) {
                 return ::testing::AssertionFailure()
                        << "cell " << row << "," << column << ": shows '" << shown.text << "' fg "
                        << shown.pc_foreground().value_or(-1) << " bg "
                        << shown.pc_background().value_or(-1) << " blink " << shown.blink
                        << ", model '" << glyph << "' fg " << int(want.attribute.foreground)
                        << " bg " << int(want.attribute.background) << " blink "
-                       << want.attribute.blink;
+                       << want.attribute.blink << ", blinking drawn " << static_cast<int>(blinking);
             }
         }
     }

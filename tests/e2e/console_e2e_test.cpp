@@ -51,7 +51,9 @@ TEST_P(Colours, ColoursAndBlinkReachTheCellsAndStayAfterTheEnd) {
     TerminalSession s(w.options("colours", GetParam()));
     ASSERT_TRUE(s.wait_for_text(25, "READY"));
     EXPECT_FALSE(s.cursor().visible);
-    auto check = [&] {
+    // The terminal's blink only after the end; while running the program
+    // blinks by itself.
+    auto check = [&](bool ended) {
         for (int fg = 0; fg < 16; ++fg) {
             const auto cell = s.cell(1, 2 + 4 * fg);
             EXPECT_EQ(cell.text, std::to_string(fg).substr(0, 1));
@@ -64,18 +66,24 @@ TEST_P(Colours, ColoursAndBlinkReachTheCellsAndStayAfterTheEnd) {
             EXPECT_EQ(s.cell(2, 1 + 4 * bg).pc_foreground(), 15);
         }
         EXPECT_EQ(row_from(s, 3, 1, 5), "BLINK");
-        EXPECT_TRUE(s.cell(3, 1).blink);
-        EXPECT_EQ(s.cell(3, 1).pc_foreground(), 15);
-        // A background change alone keeps the blink.
-        EXPECT_TRUE(s.cell(3, 10).blink);
         EXPECT_EQ(s.cell(3, 10).pc_background(), 1);
+        if (ended) {
+            EXPECT_TRUE(s.cell(3, 1).blink);
+            EXPECT_EQ(s.cell(3, 1).pc_foreground(), 15);
+            // A background change alone keeps the blink.
+            EXPECT_TRUE(s.cell(3, 10).blink);
+            EXPECT_EQ(s.cell(3, 10).pc_foreground(), 15);
+        } else {
+            EXPECT_EQ(s.wait_for_blinking(3, 1, 15), "");
+            EXPECT_EQ(s.wait_for_blinking(3, 10, 15), "");
+        }
         EXPECT_FALSE(s.cell(3, 30).blink);
         EXPECT_EQ(s.cell(3, 30).pc_foreground(), 15);
     };
-    check();
+    check(false);
     s.send("x");
     EXPECT_EQ(s.wait_for_exit(), 0);
-    check();
+    check(true);
     expect_handed_back(s, w, {25, 6, true});
 }
 
@@ -388,7 +396,7 @@ TEST(Window, TooSmallWhileRunningShowsANoticeThenEverythingAgain) {
     s.resize(25, 80);
     ASSERT_TRUE(s.wait_for_text(25, "READY"));
     EXPECT_EQ(row_from(s, 1, 1, 6), "F0  F1");
-    EXPECT_TRUE(s.cell(3, 1).blink);
+    EXPECT_EQ(s.wait_for_blinking(3, 1, 15), "");
     EXPECT_EQ(s.cell(2, 5).pc_background(), 1);
     s.send("x");
     EXPECT_EQ(s.wait_for_exit(), 0);

@@ -29,9 +29,10 @@ plain=$("${tmux_cmd[@]}" capture-pane -p -t app)
 styled=$("${tmux_cmd[@]}" capture-pane -p -e -t app)
 [[ $(sed -n 1p <<<"$plain") == "F0  F1  F2  F3  F4"* ]] || fail "row 1: $(sed -n 1p <<<"$plain")"
 [[ $(sed -n 3p <<<"$plain") == BLINK* ]] || fail "row 3: $(sed -n 3p <<<"$plain")"
-# PC red (4) is ANSI red (31); bright white (15) is 97; blink is 5.
+# PC red (4) is ANSI red (31); bright white (15) is 97; blink is 5, which
+# the program leaves for the end: while it runs it blinks by itself.
 grep -q $'31mF4' <<<"$styled" || fail "F4 is not red"
-grep -q $'\e\\[5m' <<<"$(sed -n 3p <<<"$styled")" || fail "row 3 does not blink"
+if grep -q $'\e\\[5m' <<<"$(sed -n 3p <<<"$styled")"; then fail "row 3 has the terminal's blink while running"; fi
 grep -q $'97mSTEADY' <<<"$styled" || fail "STEADY is not bright white"
 [[ $("${tmux_cmd[@]}" display -p -t app '#{cursor_flag} #{keypad_cursor_flag}') == "0 1" ]] ||
     fail "while running: cursor hidden and keypad mode expected"
@@ -41,4 +42,6 @@ wait_for '^1 0 5,24$' "${tmux_cmd[@]}" display -p -t app '#{cursor_flag} #{keypa
 after=$("${tmux_cmd[@]}" capture-pane -p -t app)
 [[ $(sed -n 25p <<<"$after") == READY* ]] || fail "screen not kept: $(sed -n 25p <<<"$after")"
 [[ $(sed -n 3p <<<"$after") == BLINK* ]] || fail "screen not kept: $(sed -n 3p <<<"$after")"
+styled_after=$("${tmux_cmd[@]}" capture-pane -p -e -t app)
+grep -q $'\e\\[5m' <<<"$(sed -n 3p <<<"$styled_after")" || fail "row 3 does not keep the terminal's blink after the end"
 echo "console on tmux: ok"

@@ -206,6 +206,31 @@ void TerminalSession::report_timeout(std::string_view waited_for,
     std::fputs(message.c_str(), stderr);
 }
 
+std::string TerminalSession::wait_for_blinking(int row, int column, int colour,
+                                               std::chrono::milliseconds timeout) {
+    const std::string glyph = cell(row, column).text;
+    if (glyph == " ") return "a glyph at " + std::to_string(row) + "," + std::to_string(column);
+    const auto drawn = [&](bool hidden) {
+        return [&, hidden](const TerminalSession& s) {
+            const EmulatorCell c = s.cell(row, column);
+            if (c.text != glyph || c.blink) return false;
+            return hidden ? c.pc_foreground() == c.pc_background() : c.pc_foreground() == colour;
+        };
+    };
+    const auto deadline = Clock::now() + timeout;
+    const auto left = [&] {
+        return std::max(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()),
+            std::chrono::milliseconds(0));
+    };
+    const std::string where = " at " + std::to_string(row) + "," + std::to_string(column);
+    if (!wait_until(drawn(false), left()))
+        return "the cell shown in colour " + std::to_string(colour) + where;
+    if (!wait_until(drawn(true), left())) return "the cell hidden" + where;
+    if (!wait_until(drawn(false), left())) return "the cell shown again" + where;
+    return {};
+}
+
 std::optional<int> TerminalSession::wait_for_exit(std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     while (!m_output_ended && Clock::now() < deadline) {

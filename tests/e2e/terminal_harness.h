@@ -95,6 +95,12 @@ class TerminalSession {
     // The row's code page 437 text contains the text.
     bool wait_for_text(int row, std::string_view text,
                        std::chrono::milliseconds timeout = default_timeout);
+    // The program blinks the cell by itself: within the timeout the cell is
+    // seen in the colour, then hidden (its glyph in its background's
+    // colour), then in the colour again, never with the terminal's blink.
+    // An empty string when it was, else what was not seen.
+    std::string wait_for_blinking(int row, int column, int colour,
+                                  std::chrono::milliseconds timeout = default_timeout);
     // Reads the rest of the output and the exit status: the program's own, or
     // 128 + the signal that ended it. nullopt if it has not ended in time,
     // reported as above.

@@ -88,16 +88,21 @@ void check_stream(std::string_view out) {
     }
 }
 
+// Blinking text as the program draws it: shown or hidden (its glyph in its
+// background's colour) while it runs, the terminal's blink after the end.
 void check_shows_model(const e2e::TerminalEmulator& emulator, const TextScreen& screen,
-                       std::size_t step) {
+                       BlinkDrawing blinking, std::size_t step) {
     for (int row = 1; row <= TextScreen::rows; ++row) {
         for (int column = 1; column <= TextScreen::columns; ++column) {
             const ScreenCell& want = screen.cell(row, column);
             const e2e::EmulatorCell shown = emulator.cell(row, column);
             const std::string glyph(glyph_of(want.code));
+            const bool blinks = want.attribute.blink;
+            const bool hidden = blinks && blinking == BlinkDrawing::Hidden;
+            const int foreground = hidden ? want.attribute.background : want.attribute.foreground;
             if (shown.text != glyph || shown.pc_background() != want.attribute.background ||
-                shown.blink != want.attribute.blink ||
-                (glyph != " " && shown.pc_foreground() != want.attribute.foreground)) {
+                shown.blink != (blinks && blinking == BlinkDrawing::TerminalBlink) ||
+                (glyph != " " && shown.pc_foreground() != foreground)) {
                 fail("after step " + std::to_string(step) + " cell " + std::to_string(row) + "," +
                      std::to_string(column) + " differs from the model");
             }
@@ -175,6 +180,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             case 8:
                 cursor = CursorVisibility::Shown;
+                renderer.set_blink_drawing(in.next(2) == 0 ? BlinkDrawing::Shown
+                                                           : BlinkDrawing::Hidden);
                 break;
             default:
                 if (in.next(8) == 0) screen.clear_screen();
@@ -185,10 +192,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
         }
         send(renderer.render(screen, screen.take_changes(), cursor));
-        if (step % steps_between_checks == 0) check_shows_model(emulator, screen, step);
+        if (step % steps_between_checks == 0) {
+            check_shows_model(emulator, screen, renderer.blink_drawing(), step);
+        }
     }
+    renderer.set_blink_drawing(BlinkDrawing::TerminalBlink);
+    send(renderer.render(screen, screen.take_changes(), CursorVisibility::Hidden));
     send(renderer.finish(screen));
-    check_shows_model(emulator, screen, max_steps);
+    check_shows_model(emulator, screen, BlinkDrawing::TerminalBlink, max_steps);
     const auto end_cursor = emulator.cursor();
     if (end_cursor.row != screen.cursor_row() || end_cursor.column != screen.cursor_column() ||
         !end_cursor.visible) {

@@ -15,6 +15,7 @@
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
 #include "runtime/termination.h"
+#include "runtime/wait.h"
 #include "sound/queued_tone.h"
 #include "sound/sound_grid.h"
 
@@ -354,6 +355,28 @@ TEST_F(SpeakerTest, FullQueueHeldBySilencingStartsRatherThanHangs) {
     // The held tones start on unit 11; the call waits for the first to be taken.
     EXPECT_EQ(clock.now(), at(11));
     EXPECT_EQ(timeline().back(), (UnitSegment{11 + 32 * 64, 11 + 32 * 64 + 32, 1193}));
+}
+
+// The speaker's waits are the program's waits: the console reads keys and
+// blinks in them.
+TEST(SpeakerIdleWork, WaitsGiveTheIdleWorkItsTurns) {
+    struct CountingIdle final : IdleWork {
+        int turns = 0;
+        VirtualClock* clock = nullptr;
+        void idle_until(const Clock&, ClockTime until) override {
+            ++turns;
+            clock->sleep_until(until);
+        }
+    } idle;
+    VirtualClock clock;
+    idle.clock = &clock;
+    Speaker speaker(clock, nullptr, &idle);
+    speaker.sound_beep();
+    EXPECT_EQ(idle.turns, 1);
+    EXPECT_GT(clock.now(), ClockTime{0});
+    speaker.sound_tone(2500, 2);
+    speaker.drain_sound();
+    EXPECT_EQ(idle.turns, 2);
 }
 
 TEST(SpeakerTermination, SignalEndsAWaitPromptly) {
