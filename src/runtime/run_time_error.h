@@ -70,11 +70,8 @@ class RunTimeError : public std::exception {
 // "Error 53 at pgm-ctr: 12"; without the location part when it is 0.
 std::string error_report_line(int number, int location);
 
-// What an error number means, in plain words ("a file was not found").
-std::string error_meaning(int number);
-
 // The line for standard error once the terminal is handed back:
-// "tamborix: " and the detail (or the number's meaning), then "(error N)".
+// "tamborix: ", the detail (or else the number's meaning), "(error N)".
 std::string error_notice_line(const RunTimeError& error);
 
 }  // namespace tamborix

@@ -85,8 +85,8 @@ TEST(RunTimeError, NoticeLineNamesWhatFailed) {
     const Case cases[] = {
         {RunTimeError(75, 12, "cannot append to TAMBORIX: Read-only file system"),
          "tamborix: cannot append to TAMBORIX: Read-only file system (error 75)"},
-        {RunTimeError(5, 12), "tamborix: an argument was outside its allowed range (error 5)"},
-        {RunTimeError(53, 0), "tamborix: a file was not found (error 53)"},
+        {RunTimeError(5, 12), "tamborix: an argument outside its allowed range (error 5)"},
+        {RunTimeError(53, 0), "tamborix: file not found (error 53)"},
         {RunTimeError(200, 7), "tamborix: run-time error 200 (error 200)"},
     };
     for (const auto& c : cases) EXPECT_EQ(error_notice_line(c.error), c.line);
