@@ -148,7 +148,7 @@ class TerminalConsole final : public Console {
         block(std::nullopt);
     }
 
-    void idle_until(const Clock& clock, ClockTime until) override {
+    void idle_until(Clock& clock, ClockTime until) override {
         read_input();
         present();
         block(m_clock.now() + (until - clock.now()));

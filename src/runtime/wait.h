@@ -12,8 +12,9 @@ class IdleWork {
   public:
     virtual ~IdleWork() = default;
     // Does what is due, then waits until the clock shows `until` at the
-    // latest; may return earlier. Must watch for termination signals itself.
-    virtual void idle_until(const Clock& clock, ClockTime until) = 0;
+    // latest (with nothing else to wait for, by sleeping on the clock); may
+    // return earlier. Must watch for termination signals itself.
+    virtual void idle_until(Clock& clock, ClockTime until) = 0;
 };
 
 // Without idle work the wait sleeps in short slices, so that a termination

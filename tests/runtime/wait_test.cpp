@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 class SteppingIdle final : public IdleWork {
   public:
     SteppingIdle(VirtualClock& clock, ClockTime step) : m_clock(clock), m_step(step) {}
-    void idle_until(const Clock& clock, ClockTime until) override {
+    void idle_until(Clock& clock, ClockTime until) override {
         EXPECT_EQ(&clock, &m_clock);
         untils.push_back(until);
         m_clock.sleep_until(std::min(until, m_clock.now() + m_step));

@@ -60,6 +60,8 @@ class ModelConsole final : public Console {
         if (m_keys.empty()) throw KeysRanOut();
     }
     void check_break() override {}
+    // Nothing goes on meanwhile: the wait is the clock's alone.
+    void idle_until(Clock& clock, ClockTime until) override { clock.sleep_until(until); }
     void restore() noexcept override {}
 
   private:

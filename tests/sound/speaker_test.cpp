@@ -362,14 +362,12 @@ TEST_F(SpeakerTest, FullQueueHeldBySilencingStartsRatherThanHangs) {
 TEST(SpeakerIdleWork, WaitsGiveTheIdleWorkItsTurns) {
     struct CountingIdle final : IdleWork {
         int turns = 0;
-        VirtualClock* clock = nullptr;
-        void idle_until(const Clock&, ClockTime until) override {
+        void idle_until(Clock& clock, ClockTime until) override {
             ++turns;
-            clock->sleep_until(until);
+            clock.sleep_until(until);
         }
     } idle;
     VirtualClock clock;
-    idle.clock = &clock;
     Speaker speaker(clock, nullptr, &idle);
     speaker.sound_beep();
     EXPECT_EQ(idle.turns, 1);
