@@ -22,7 +22,7 @@ done
 
 mkdir -p "$out"
 echo "building in $build (log: $out/build.log)"
-if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTAMBORIX_BENCH=ON &&
+if ! { (cd "$root" && cmake --preset bench) &&
        cmake --build "$build" -j"$(nproc)" --target tamborix title_only tamborix_figures micro_reader micro_renderer
      } >"$out/build.log" 2>&1; then
     tail -n 30 "$out/build.log"

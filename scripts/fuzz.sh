@@ -16,12 +16,10 @@ fuzz_dir=$root/tests/fuzz
 
 "$root/scripts/setup.sh" clang-16 libclang-rt-16-dev
 
-CC=clang-16 CXX=clang++-16 cmake -S "$root" -B "$build" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
-    -DTAMBORIX_FUZZ=ON -DTAMBORIX_SANITIZE=fuzzer-no-link,address,undefined >/dev/null
+(cd "$root" && cmake --preset fuzz >/dev/null)
 
-# The targets are whatever the fuzz directory wires up: every *_fuzz target.
-mapfile -t all_targets < <(cmake --build "$build" --target help | sed -n 's/^\.\.\. \([A-Za-z0-9_]*_fuzz\)$/\1/p' | sort)
+# The targets are those the fuzz directory's CMake lists.
+mapfile -t all_targets < "$build/fuzz_targets.txt"
 if [ $# -gt 0 ]; then targets=("$@"); else targets=("${all_targets[@]}"); fi
 if [ ${#targets[@]} -eq 0 ]; then
     echo "no fuzz targets found" >&2
