@@ -15,6 +15,9 @@
 //   file instead. One that does not replace its target is removed.
 // - Replacing locks the target, and if the target changed since it was read,
 //   rebuilds the replacement from the target's present records first.
+// - Adding many records at once reads the target, writes its bytes and the
+//   new lines to a new file and renames that over it, all under the
+//   target's exclusive lock, so nothing another copy does comes between.
 // No lock is held while the user is asked anything.
 #include "store/file_table.h"
 
@@ -564,6 +567,106 @@ void FileTable::finish_replacing(Replacement& replacement, const std::string& ta
     replacement.handle = -1;
     m_read_status.erase(target_name);
     m_file_system.flush_directory(directory_of(target_path));
+}
+
+std::vector<OccasionRecord> FileTable::add_records(const BasicString& replacement_name,
+                                                   const BasicString& target,
+                                                   const RecordChoice& choose, Where where) {
+    if (replacement_name.empty() || target.empty()) raise_error(error::bad_file_name, where);
+    return at_place(where, [&] {
+        const std::string target_path = final_path(upper_case(target.bytes()));
+        // Nothing to add to a missing file: it is not created.
+        if (!m_file_system.status_of(target_path, true) && choose({}).empty())
+            return std::vector<OccasionRecord>{};
+        struct Target {
+            FileSystem& file_system;
+            FileSystem::Handle handle = -1;
+            ~Target() {
+                if (handle >= 0) file_system.close(handle);  // and so unlocked
+            }
+        } locked{m_file_system};
+        for (;;) {
+            const bool existed = m_file_system.status_of(target_path, true).has_value();
+            const FileSystem::Handle handle =
+                m_file_system.open(target_path, OpenMode::ReadWriteCreate);
+            require_regular(m_file_system, handle);
+            locked.handle = handle;
+            if (!existed) m_file_system.flush_directory(directory_of(target_path));
+            lock(locked.handle, LockKind::Exclusive);
+            if (still_named(locked.handle, target_path)) break;
+            m_file_system.close(locked.handle);
+            locked.handle = -1;
+        }
+        return add_to_locked(locked.handle, target_path, upper_case(replacement_name.bytes()),
+                             choose);
+    });
+}
+
+std::vector<OccasionRecord> FileTable::add_to_locked(FileSystem::Handle target,
+                                                     const std::string& target_path,
+                                                     const std::string& replacement_name,
+                                                     const RecordChoice& choose) {
+    const DataEnd end = find_data_end(m_file_system, target);
+    // As for an append: a line after hidden bytes would never be seen.
+    if (end.hides_bytes) fail(error::system_failure, "it holds bytes after an end mark");
+    std::vector<OccasionRecord> present;
+    {
+        HandleSource source(m_file_system, target, end.offset);
+        RecordReader reader(source, end.offset, m_block_size);
+        OccasionRecord record;
+        while (!reader.at_end_of_data()) {
+            if (!tamborix::read_record_into(reader, record))
+                fail(error::input_past_end, "its last line is not complete");
+            present.push_back(record);
+        }
+    }
+    std::vector<OccasionRecord> chosen = choose(present);
+    if (chosen.empty()) return chosen;
+
+    const std::string directory = directory_of(target_path);
+    Replacement replacement;
+    replacement.path = in_directory(directory, replacement_name);
+    replacement.handle = create_replacement(replacement.path, 0600);
+    if (replacement.handle < 0) {
+        // Another copy is writing its replacement under this name.
+        replacement.path += "." + std::to_string(::getpid());
+        if (take_away_leftover(replacement.path))
+            replacement.handle = create_replacement(replacement.path, 0600);
+        if (replacement.handle < 0) fail(error::file_exists, "a file of that name is in use");
+    }
+    try {
+        // The old bytes as they are, stale end marks left behind, then the
+        // new lines.
+        std::string piece(output_piece_size, '\0');
+        std::uint64_t at = 0;
+        while (at < end.offset) {
+            const std::size_t want =
+                static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), end.offset - at));
+            const std::size_t got = m_file_system.read_at(target, at, piece.data(), want);
+            if (got == 0) fail(error::input_past_end, "it became shorter");
+            m_file_system.write_at(replacement.handle, at, std::string_view(piece.data(), got));
+            at += got;
+        }
+        std::string lines;
+        for (const OccasionRecord& record : chosen) {
+            lines += encode_record_line(record);
+            if (lines.size() >= output_piece_size) {
+                m_file_system.write_at(replacement.handle, at, lines);
+                at += lines.size();
+                lines.clear();
+            }
+        }
+        m_file_system.write_at(replacement.handle, at, lines);
+        m_file_system.set_mode_and_owner(replacement.handle, m_file_system.status(target));
+        m_file_system.flush(replacement.handle);
+        m_file_system.rename(replacement.path, target_path);
+    } catch (...) {
+        discard(replacement);
+        throw;
+    }
+    m_file_system.close(replacement.handle);
+    m_file_system.flush_directory(directory);
+    return chosen;
 }
 
 }  // namespace tamborix

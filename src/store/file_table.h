@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <source_location>
@@ -75,6 +76,19 @@ class FileTable {
                       const std::vector<OccasionRecord>& removed = {},
                       Where where = Where::current());
 
+    // Adds records to the file `target` names as one change: under the
+    // file's exclusive lock, `choose` is given the records it holds and
+    // returns those to add; a new file `replacement`, made beside it, gets
+    // the file's bytes and their lines, is made durable and renamed over it.
+    // At every moment the file is the old one or the new one whole. A
+    // missing file is created when there is something to add. Returns the
+    // records added.
+    using RecordChoice =
+        std::function<std::vector<OccasionRecord>(const std::vector<OccasionRecord>& present)>;
+    std::vector<OccasionRecord> add_records(const BasicString& replacement,
+                                            const BasicString& target, const RecordChoice& choose,
+                                            Where where = Where::current());
+
     bool file_exists(const BasicString& name);
 
   private:
@@ -95,6 +109,10 @@ class FileTable {
     bool take_away_leftover(const std::string& path);
     void finish_replacing(Replacement& replacement, const std::string& target_name,
                           const std::vector<OccasionRecord>& removed);
+    std::vector<OccasionRecord> add_to_locked(FileSystem::Handle target,
+                                              const std::string& target_path,
+                                              const std::string& replacement_name,
+                                              const RecordChoice& choose);
     std::string final_path(const std::string& path);
     void discard(Replacement& replacement) noexcept;
     void discard_replacements() noexcept;

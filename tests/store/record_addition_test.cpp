@@ -1,0 +1,297 @@
+// Adding many records as one change: a new file of the old bytes and the
+// new lines renamed over the occasion file under its lock. The old file
+// stays whole until the rename; a failure leaves it and no new file behind.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "store/file_table.h"
+#include "store/posix_file_system.h"
+#include "store/record_line.h"
+#include "store_test_support.h"
+
+namespace tamborix::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+using AdditionTest = InTemporaryDirectory;
+
+const OccasionRecord bob = record("BOB", "12/28", "BIRTHDAY");
+const OccasionRecord eve = record("EVE \"E\"", "12/31", "PARTY");
+
+FileTable::RecordChoice always(std::vector<OccasionRecord> records) {
+    return [records](const std::vector<OccasionRecord>&) { return records; };
+}
+
+std::vector<std::string> directory_entries() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+ino_t inode_of(const char* path) {
+    struct stat st {};
+    return ::stat(path, &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(AdditionTest, TheOldBytesThenTheNewLinesInAFreshFile) {
+    // A hand-made unquoted line and stale end marks: the bytes go over as
+    // they are, up to the marks, which go.
+    const std::string old = ann + "PETER,01/02,NONE\r\n" + "\x1a\x1a";
+    write_bytes("TAMBORIX", old);
+    ::chmod("TAMBORIX", 0640);
+    const ino_t before = inode_of("TAMBORIX");
+    std::vector<OccasionRecord> seen;
+    FileTable files;
+    const auto added = files.add_records(temporary_file, occasion_file,
+                                         [&](const std::vector<OccasionRecord>& present) {
+                                             seen = present;
+                                             return std::vector<OccasionRecord>{bob, eve};
+                                         });
+    EXPECT_EQ(seen, (std::vector<OccasionRecord>{record("ANN", "03/14", "NONE"),
+                                                 record("PETER", "01/02", "NONE")}));
+    EXPECT_EQ(added, (std::vector<OccasionRecord>{bob, eve}));
+    EXPECT_EQ(file_bytes("TAMBORIX"), ann + "PETER,01/02,NONE\r\n" +
+                                          line_of("BOB", "12/28", "BIRTHDAY") +
+                                          line_of("EVE 'E'", "12/31", "PARTY"));
+    EXPECT_NE(inode_of("TAMBORIX"), before) << "a fresh file, never the old one rewritten";
+    struct stat st {};
+    ASSERT_EQ(::stat("TAMBORIX", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << "the file's mode is kept";
+    EXPECT_EQ(directory_entries(), (std::vector<std::string>{"TAMBORIX"}));
+}
+
+TEST_F(AdditionTest, NothingToAddChangesNothingAndMakesNoFile) {
+    FileTable files;
+    EXPECT_TRUE(files.add_records(temporary_file, occasion_file, always({})).empty());
+    EXPECT_TRUE(directory_entries().empty()) << "a missing file stays missing";
+
+    write_bytes("TAMBORIX", ann);
+    const ino_t before = inode_of("TAMBORIX");
+    EXPECT_TRUE(files.add_records(temporary_file, occasion_file, always({})).empty());
+    EXPECT_EQ(inode_of("TAMBORIX"), before);
+    EXPECT_EQ(directory_entries(), (std::vector<std::string>{"TAMBORIX"}));
+}
+
+TEST_F(AdditionTest, AMissingFileIsCreatedWithTheLines) {
+    FileTable files;
+    files.add_records(temporary_file, occasion_file, always({bob}));
+    EXPECT_EQ(file_bytes("TAMBORIX"), line_of("BOB", "12/28", "BIRTHDAY"));
+    EXPECT_EQ(directory_entries(), (std::vector<std::string>{"TAMBORIX"}));
+}
+
+TEST_F(AdditionTest, ALinkedFileIsReplacedWhereItIsAndTheLinkStays) {
+    fs::create_directory("real");
+    write_bytes("real/OCCASIONS", ann);
+    fs::create_symlink("real/OCCASIONS", "TAMBORIX");
+    FileTable files;
+    files.add_records(temporary_file, occasion_file, always({bob}));
+    EXPECT_TRUE(fs::is_symlink("TAMBORIX"));
+    EXPECT_EQ(file_bytes("real/OCCASIONS"), ann + line_of("BOB", "12/28", "BIRTHDAY"));
+    EXPECT_EQ(directory_entries(), (std::vector<std::string>{"TAMBORIX", "real"}));
+}
+
+TEST_F(AdditionTest, AFileItCannotReadWholeIsLeftAsItIs) {
+    const struct {
+        std::string bytes;
+        int error;
+    } cases[] = {
+        {ann + "\"BOB\",\"12/28\"\r\n", 62},              // the last line is cut short
+        {ann + "\x1a" + line_of("X", "01/01", "Y"), 51},  // bytes no reading shows
+    };
+    for (const auto& c : cases) {
+        write_bytes("TAMBORIX", c.bytes);
+        FileTable files;
+        bool chosen = false;
+        const auto error = error_of([&] {
+            files.add_records(temporary_file, occasion_file,
+                              [&](const std::vector<OccasionRecord>&) {
+                                  chosen = true;
+                                  return std::vector<OccasionRecord>{bob};
+                              });
+        });
+        EXPECT_EQ(error, c.error);
+        EXPECT_FALSE(chosen);
+        EXPECT_EQ(file_bytes("TAMBORIX"), c.bytes);
+        EXPECT_EQ(directory_entries(), (std::vector<std::string>{"TAMBORIX"}));
+    }
+}
+
+TEST_F(AdditionTest, AFullMediumLeavesTheOldFileAndNoNewOne) {
+    write_bytes("TAMBORIX", ann);
+    std::vector<OccasionRecord> many;
+    for (int i = 0; i < 100; ++i) many.push_back(record(std::string(200, 'A'), "03/14", "X"));
+    rlimit previous{};
+    ::getrlimit(RLIMIT_FSIZE, &previous);
+    const auto handler = ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, previous.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    FileTable files;
+    const auto error =
+        error_of([&] { files.add_records(temporary_file, occasion_file, always(many)); });
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    ::signal(SIGXFSZ, handler);
+    EXPECT_EQ(error, 61);
+    EXPECT_EQ(file_bytes("TAMBORIX"), ann);
+    EXPECT_EQ(directory_entries(), (std::vector<std::string>{"TAMBORIX"}));
+}
+
+// Another copy holding the file's lock: the records are read and chosen
+// only once it lets go, so nothing it writes meanwhile is lost.
+class ReleasingWait final : public LockWait {
+  public:
+    explicit ReleasingWait(int fd) : m_fd(fd) {}
+    void wait_for_lock() override {
+        ++waits;
+        if (m_fd >= 0) {
+            // The other copy adds its line, then lets go.
+            const std::string line = line_of("OTHER", "01/01", "NONE");
+            ASSERT_EQ(::pwrite(m_fd, line.data(), line.size(), ::lseek(m_fd, 0, SEEK_END)),
+                      static_cast<ssize_t>(line.size()));
+            ::flock(m_fd, LOCK_UN);
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    int waits = 0;
+
+  private:
+    int m_fd;
+};
+
+TEST_F(AdditionTest, ItWaitsForTheLockAndReadsWhatTheOtherCopyWrote) {
+    write_bytes("TAMBORIX", ann);
+    const int other = ::open("TAMBORIX", O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    ReleasingWait wait(other);
+    FileTable files;
+    files.set_lock_wait(wait);
+    std::vector<OccasionRecord> seen;
+    files.add_records(temporary_file, occasion_file,
+                      [&](const std::vector<OccasionRecord>& present) {
+                          seen = present;
+                          return std::vector<OccasionRecord>{bob};
+                      });
+    EXPECT_GE(wait.waits, 1);
+    EXPECT_EQ(seen.size(), 2u) << "the other copy's line was read";
+    EXPECT_EQ(file_bytes("TAMBORIX"),
+              ann + line_of("OTHER", "01/01", "NONE") + line_of("BOB", "12/28", "BIRTHDAY"));
+}
+
+// The other copy's deletion renames its new file over the name while this
+// one waits for the old file's lock: the records come from the new file.
+class ReplacingWait final : public LockWait {
+  public:
+    explicit ReplacingWait(int fd) : m_fd(fd) {}
+    void wait_for_lock() override {
+        if (m_fd < 0) return;
+        write_bytes("OTHER$$$", line_of("OTHER", "01/01", "NONE"));
+        fs::rename("OTHER$$$", "TAMBORIX");
+        ::close(m_fd);  // and so unlocked
+        m_fd = -1;
+    }
+
+  private:
+    int m_fd;
+};
+
+TEST_F(AdditionTest, AFileRenamedOverTheNameWhileItWaitedIsTheOneAddedTo) {
+    write_bytes("TAMBORIX", ann);
+    const int other = ::open("TAMBORIX", O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    ReplacingWait wait(other);
+    FileTable files;
+    files.set_lock_wait(wait);
+    files.add_records(temporary_file, occasion_file, always({bob}));
+    EXPECT_EQ(file_bytes("TAMBORIX"),
+              line_of("OTHER", "01/01", "NONE") + line_of("BOB", "12/28", "BIRTHDAY"));
+}
+
+TEST_F(AdditionTest, AnotherCopysReplacementUnderTheNameIsLeftAlone) {
+    write_bytes("TAMBORIX", ann);
+    write_bytes("TEMP$$$", "another copy's");
+    const int other = ::open("TEMP$$$", O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    FileTable files;
+    files.add_records(temporary_file, occasion_file, always({bob}));
+    ::close(other);
+    EXPECT_EQ(file_bytes("TEMP$$$"), "another copy's");
+    EXPECT_EQ(file_bytes("TAMBORIX"), ann + line_of("BOB", "12/28", "BIRTHDAY"));
+}
+
+// The process's file system, with a log of the calls that decide what a
+// power cut would keep: writes, flushes, renames, directory flushes.
+class LoggingFileSystem final : public FileSystem {
+  public:
+    Handle open(const std::string& path, OpenMode mode, unsigned new_file_mode) override {
+        const Handle h = m_real.open(path, mode, new_file_mode);
+        m_paths[h] = path;
+        return h;
+    }
+    void close(Handle h) noexcept override { m_real.close(h); }
+    FileStatus status(Handle h) override { return m_real.status(h); }
+    std::optional<FileStatus> status_of(const std::string& path, bool follow) override {
+        return m_real.status_of(path, follow);
+    }
+    std::string link_text(const std::string& path) override { return m_real.link_text(path); }
+    bool try_lock(Handle h, LockKind kind) override { return m_real.try_lock(h, kind); }
+    void unlock(Handle h) noexcept override { m_real.unlock(h); }
+    std::size_t read_at(Handle h, std::uint64_t at, char* buffer, std::size_t size) override {
+        return m_real.read_at(h, at, buffer, size);
+    }
+    void write_at(Handle h, std::uint64_t at, std::string_view bytes) override {
+        m_real.write_at(h, at, bytes);
+        log.push_back("write " + m_paths[h]);
+    }
+    void flush(Handle h) override {
+        m_real.flush(h);
+        log.push_back("flush " + m_paths[h]);
+    }
+    void cut(Handle h, std::uint64_t length) override { m_real.cut(h, length); }
+    void set_mode_and_owner(Handle h, const FileStatus& like) override {
+        m_real.set_mode_and_owner(h, like);
+    }
+    void rename(const std::string& from, const std::string& to) override {
+        m_real.rename(from, to);
+        log.push_back("rename " + from + " " + to);
+    }
+    void remove(const std::string& path) override { m_real.remove(path); }
+    void flush_directory(const std::string& directory) override {
+        m_real.flush_directory(directory);
+        log.push_back("flush directory " + directory);
+    }
+
+    std::vector<std::string> log;
+
+  private:
+    PosixFileSystem m_real;
+    std::map<Handle, std::string> m_paths;
+};
+
+TEST_F(AdditionTest, TheNewFileIsDurableBeforeItsNameAndItsNameAfter) {
+    write_bytes("TAMBORIX", ann);
+    LoggingFileSystem logging;
+    FileTable files(logging, FileTable::standard_block_size);
+    files.add_records(temporary_file, occasion_file, always({bob}));
+    std::vector<std::string> after_writes;
+    for (const std::string& call : logging.log)
+        if (!call.starts_with("write ")) after_writes.push_back(call);
+    EXPECT_EQ(logging.log.front(), "write TEMP$$$");
+    EXPECT_EQ(after_writes, (std::vector<std::string>{"flush TEMP$$$", "rename TEMP$$$ TAMBORIX",
+                                                      "flush directory ."}));
+}
+
+}  // namespace
+}  // namespace tamborix::test
