@@ -4,11 +4,12 @@
 # and bottom right cells are lit; then the program runs on the chosen date,
 # its exit status is kept in `status`, and an interactive shell takes the
 # commands typed after the end.
-# Usage: in_terminal.sh DIRECTORY PROGRAM DATE
+# Usage: in_terminal.sh DIRECTORY PROGRAM DATE FAKETIME_LIBRARY
 set -u
 cd "$1" || exit 1
 program=$2
 date=$3
+faketime_library=$4
 
 tput civis
 for _ in $(seq 1 600); do  # at most about two minutes
@@ -23,7 +24,7 @@ tput cnorm
 
 # A sanitized build accepts the date library preloaded before its run-time.
 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
-    FAKETIME_DONT_FAKE_MONOTONIC=1 faketime "$date" "$program"
+    LD_PRELOAD=$faketime_library FAKETIME="@$date" FAKETIME_DONT_FAKE_MONOTONIC=1 "$program"
 echo $? >status.new && mv status.new status
 
 HISTFILE=/dev/null PS1='$ ' exec bash --norc --noprofile -i

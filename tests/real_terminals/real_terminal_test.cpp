@@ -161,8 +161,9 @@ class RealTerminal : public ::testing::TestWithParam<Emulator> {
         std::ofstream(m_directory.file("TAMBORIX"), std::ios::binary) << occasions;
 
         std::vector<std::string> command = emulator.command;
-        for (const std::string& argument : {std::string(TAMBORIX_IN_TERMINAL), m_directory.path(),
-                                            std::string(TAMBORIX_PROGRAM), run_date}) {
+        for (const std::string& argument :
+             {std::string(TAMBORIX_IN_TERMINAL), m_directory.path(), std::string(TAMBORIX_PROGRAM),
+              run_date, std::string(TAMBORIX_FAKETIME_LIBRARY)}) {
             command.push_back(argument);
         }
         const std::string home = m_directory.file("home");

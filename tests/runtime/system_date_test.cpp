@@ -86,7 +86,8 @@ TEST(SystemDate, IsTodayOnAPinnedClock) {
     };
     for (const auto& [moment, expected] : cases) {
         const std::string command =
-            std::string("TZ=UTC0 faketime '") + moment + "' " + TAMBORIX_DATE_PROBE + " 2>&1";
+            std::string("TZ=UTC0 LD_PRELOAD=") + TAMBORIX_FAKETIME_LIBRARY + " FAKETIME='@" +
+            moment + "' ASAN_OPTIONS=verify_asan_link_order=0 " + TAMBORIX_DATE_PROBE + " 2>&1";
         std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
         ASSERT_NE(pipe, nullptr) << command;
         std::array<char, 64> buffer{};
