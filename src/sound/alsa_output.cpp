@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "sound/square_wave.h"
+#include "sound/time_scale.h"
 
 namespace tamborix {
 
@@ -85,12 +86,7 @@ class AlsaOutput final : public AudioOutput {
     }
 
   private:
-    std::int64_t frames(ClockTime span) const {
-        const std::int64_t ns = span.count();
-        if (ns <= 0) return 0;
-        constexpr std::int64_t second = 1'000'000'000;
-        return (ns / second) * m_rate + (ns % second) * m_rate / second;
-    }
+    std::int64_t frames(ClockTime span) const { return periods_in(span, m_rate); }
 
     // Samples whose playing time lies before `t`.
     std::int64_t samples_before(ClockTime t) const { return frames(t - m_origin); }

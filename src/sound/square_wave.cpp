@@ -4,19 +4,15 @@
 
 #include "sound/queued_tone.h"
 #include "sound/sound_grid.h"
+#include "sound/time_scale.h"
 
 namespace tamborix {
-
-namespace {
-constexpr std::int64_t ns_per_second = 1'000'000'000;
-}
 
 SquareWave::SquareWave(ClockTime first_sample, std::int64_t rate, std::int16_t amplitude)
     : m_first(first_sample), m_rate(rate), m_amplitude(amplitude) {}
 
 ClockTime SquareWave::sample_time(std::int64_t sample) const {
-    return m_first + ClockTime((sample / m_rate) * ns_per_second +
-                               (sample % m_rate) * ns_per_second / m_rate);
+    return m_first + span_of(sample, m_rate);
 }
 
 void SquareWave::play(const ToneSegment& segment) {
@@ -29,10 +25,8 @@ void SquareWave::cut(ClockTime at) {
 }
 
 std::int64_t SquareWave::first_sample_from(ClockTime time) const {
-    const std::int64_t since = (time - m_first).count();
-    if (since <= 0) return 0;
-    std::int64_t sample =
-        (since / ns_per_second) * m_rate + (since % ns_per_second) * m_rate / ns_per_second;
+    if (time <= m_first) return 0;
+    std::int64_t sample = periods_in(time - m_first, m_rate);
     while (sample_time(sample) < time) ++sample;
     while (sample > 0 && sample_time(sample - 1) >= time) --sample;
     return sample;
