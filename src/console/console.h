@@ -32,7 +32,6 @@ class Console : public IdleWork {
     ~Console() override = default;
 
     // Screen operations; each one's effect is on the terminal when it returns.
-    virtual TextScreen& screen() = 0;
     virtual void clear_screen() = 0;
     virtual void set_colour(std::optional<long> foreground, std::optional<long> background,
                             std::optional<long> border, Where where = Where::current()) = 0;

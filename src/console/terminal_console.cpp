@@ -55,8 +55,6 @@ class TerminalConsole final : public Console {
 
     ~TerminalConsole() override { restore(); }
 
-    TextScreen& screen() override { return m_screen; }
-
     void clear_screen() override {
         m_screen.clear_screen();
         present();

@@ -27,7 +27,6 @@ class ModelConsole final : public Console {
 
     const TextScreen& model() const { return m_screen; }
 
-    TextScreen& screen() override { return m_screen; }
     void clear_screen() override { m_screen.clear_screen(); }
     void set_colour(std::optional<long> foreground, std::optional<long> background,
                     std::optional<long> border, Where where) override {
