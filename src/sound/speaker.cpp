@@ -25,136 +25,101 @@ constexpr std::int64_t foreground_margin_units = 10;
 
 }  // namespace
 
-class Speaker::State {
-  public:
-    State(Clock& clock, AudioOutput* output, IdleWork* idle)
-        : m_clock(clock), m_output(output), m_idle(idle), m_grid(clock.now()) {}
-
-    ~State() {
-        if (m_output) m_output->cut(m_clock.now());
-    }
-
-    void sound_tone(long frequency, double duration, Where where) {
-        if (!(duration >= 0.0 && duration <= max_duration_ticks))
-            raise_error(error::illegal_argument, where);
-        if (duration == 0.0) {
-            silence();
-            return;
-        }
-        if (frequency < lowest_frequency || frequency > highest_frequency)
-            raise_error(error::illegal_argument, where);
-        const auto divisor = static_cast<std::uint16_t>(base_clock_hz / frequency);
-        // Round to nearest with ties to even (the default rounding mode).
-        auto sounding = static_cast<std::uint32_t>(std::nearbyint(duration * units_per_tick));
-        if (sounding == 0) sounding = 1;
-        queue(QueuedTone{divisor, sounding, 0});
-    }
-
-    void sound_beep() {
-        queue(beep_tone);
-        const std::int64_t tick = m_grid.unit_floor(m_clock.now()) / units_per_tick;
-        wait_for_unit((tick + beep_ticks) * units_per_tick);
-    }
-
-    void play_tune(const BasicString& text, Where where) {
-        read_tune(
-            text.bytes(), m_settings, [this](const QueuedTone& tone) { queue(tone); }, where);
-        if (m_settings.mode == TuneMode::Background) return;
-        const std::int64_t now = settled_now();
-        if (const auto unit = m_schedule.foreground_return(now, foreground_margin_units))
-            wait_for_unit(*unit);
-    }
-
-    void reset_sound() {
-        m_schedule.clear();
-        m_settings = TuneSettings{};
-        if (m_output) m_output->cut(m_clock.now());
-    }
-
-    void drain_sound() {
-        const std::int64_t now = settled_now();
-        // Tones held back by a silencing are queued too: play them out.
-        if (!m_schedule.running(now) && m_schedule.has_held()) start_held();
-        if (const auto end = m_schedule.end(settled_now())) wait_for_unit(*end);
-        m_schedule.settle(settled_now());
-    }
-
-  private:
-    std::int64_t settled_now() {
-        const std::int64_t now = m_grid.unit_floor(m_clock.now());
-        m_schedule.settle(now);
-        return now;
-    }
-
-    void wait_for_unit(std::int64_t unit) { wait_until(m_clock, m_grid.time_of(unit), m_idle); }
-
-    void silence() {
-        const ClockTime at = m_clock.now();
-        const std::int64_t now = m_grid.unit_floor(at);
-        m_schedule.settle(now);
-        if (!m_schedule.running(now)) return;
-        m_schedule.silence(now);
-        if (m_output) m_output->cut(at);
-    }
-
-    void start_held() {
-        const ClockTime at = m_clock.now();
-        emit(m_schedule.start_held(m_grid.unit_floor(at), m_grid.unit_ceil(at)));
-    }
-
-    void queue(const QueuedTone& tone) {
-        for (;;) {
-            const std::int64_t now = settled_now();
-            if (m_schedule.waiting(now) < tone_queue_capacity) break;
-            // A full queue held back by a silencing would never drain by itself.
-            if (!m_schedule.running(now)) {
-                start_held();
-                continue;
-            }
-            wait_for_unit(*m_schedule.next_take(now));
-        }
-        const ClockTime at = m_clock.now();
-        emit(m_schedule.append(tone, m_grid.unit_floor(at), m_grid.unit_ceil(at)));
-    }
-
-    void emit(const std::vector<ScheduledTone>& started) {
-        if (!m_output) return;
-        for (const auto& t : started)
-            m_output->play(
-                {m_grid.time_of(t.start), m_grid.time_of(t.sound_end()), t.tone.divisor});
-    }
-
-    Clock& m_clock;
-    AudioOutput* m_output;
-    IdleWork* m_idle;
-    SoundGrid m_grid;
-    ToneSchedule m_schedule;
-    TuneSettings m_settings;
-};
-
 Speaker::Speaker(Clock& clock, AudioOutput* output, IdleWork* idle)
-    : m_state(std::make_unique<State>(clock, output, idle)) {}
+    : m_clock(clock), m_output(output), m_idle(idle), m_grid(clock.now()) {}
 
-Speaker::~Speaker() = default;
+Speaker::~Speaker() {
+    if (m_output) m_output->cut(m_clock.now());
+}
 
-void Speaker::sound_tone(long frequency, double duration_ticks, Where where) {
-    m_state->sound_tone(frequency, duration_ticks, where);
+void Speaker::sound_tone(long frequency, double duration, Where where) {
+    if (!(duration >= 0.0 && duration <= max_duration_ticks))
+        raise_error(error::illegal_argument, where);
+    if (duration == 0.0) {
+        silence();
+        return;
+    }
+    if (frequency < lowest_frequency || frequency > highest_frequency)
+        raise_error(error::illegal_argument, where);
+    const auto divisor = static_cast<std::uint16_t>(base_clock_hz / frequency);
+    // Round to nearest with ties to even (the default rounding mode).
+    auto sounding = static_cast<std::uint32_t>(std::nearbyint(duration * units_per_tick));
+    if (sounding == 0) sounding = 1;
+    queue(QueuedTone{divisor, sounding, 0});
 }
 
 void Speaker::sound_beep() {
-    m_state->sound_beep();
+    queue(beep_tone);
+    const std::int64_t tick = m_grid.unit_floor(m_clock.now()) / units_per_tick;
+    wait_for_unit((tick + beep_ticks) * units_per_tick);
 }
 
 void Speaker::play_tune(const BasicString& text, Where where) {
-    m_state->play_tune(text, where);
+    read_tune(
+        text.bytes(), m_settings, [this](const QueuedTone& tone) { queue(tone); }, where);
+    if (m_settings.mode == TuneMode::Background) return;
+    const std::int64_t now = settled_now();
+    if (const auto unit = m_schedule.foreground_return(now, foreground_margin_units))
+        wait_for_unit(*unit);
 }
 
 void Speaker::reset_sound() {
-    m_state->reset_sound();
+    m_schedule.clear();
+    m_settings = TuneSettings{};
+    if (m_output) m_output->cut(m_clock.now());
 }
 
 void Speaker::drain_sound() {
-    m_state->drain_sound();
+    const std::int64_t now = settled_now();
+    // Tones held back by a silencing are queued too: play them out.
+    if (!m_schedule.running(now) && m_schedule.has_held()) start_held();
+    if (const auto end = m_schedule.end(settled_now())) wait_for_unit(*end);
+    m_schedule.settle(settled_now());
+}
+
+std::int64_t Speaker::settled_now() {
+    const std::int64_t now = m_grid.unit_floor(m_clock.now());
+    m_schedule.settle(now);
+    return now;
+}
+
+void Speaker::wait_for_unit(std::int64_t unit) {
+    wait_until(m_clock, m_grid.time_of(unit), m_idle);
+}
+
+void Speaker::silence() {
+    const ClockTime at = m_clock.now();
+    const std::int64_t now = m_grid.unit_floor(at);
+    m_schedule.settle(now);
+    if (!m_schedule.running(now)) return;
+    m_schedule.silence(now);
+    if (m_output) m_output->cut(at);
+}
+
+void Speaker::start_held() {
+    const ClockTime at = m_clock.now();
+    emit(m_schedule.start_held(m_grid.unit_floor(at), m_grid.unit_ceil(at)));
+}
+
+void Speaker::queue(const QueuedTone& tone) {
+    for (;;) {
+        const std::int64_t now = settled_now();
+        if (m_schedule.waiting(now) < tone_queue_capacity) break;
+        // A full queue held back by a silencing would never drain by itself.
+        if (!m_schedule.running(now)) {
+            start_held();
+            continue;
+        }
+        wait_for_unit(*m_schedule.next_take(now));
+    }
+    const ClockTime at = m_clock.now();
+    emit(m_schedule.append(tone, m_grid.unit_floor(at), m_grid.unit_ceil(at)));
+}
+
+void Speaker::emit(const std::vector<ScheduledTone>& started) {
+    if (!m_output) return;
+    for (const auto& t : started)
+        m_output->play({m_grid.time_of(t.start), m_grid.time_of(t.sound_end()), t.tone.divisor});
 }
 
 }  // namespace tamborix

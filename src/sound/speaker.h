@@ -4,11 +4,16 @@
 // queue, the end of a foreground tune, the beep, and the drain.
 #pragma once
 
-#include <memory>
+#include <cstdint>
 #include <source_location>
+#include <vector>
 
 #include "runtime/basic_string.h"
 #include "runtime/clock.h"
+#include "sound/queued_tone.h"
+#include "sound/sound_grid.h"
+#include "sound/tone_schedule.h"
+#include "sound/tune_language.h"
 
 namespace tamborix {
 
@@ -34,8 +39,20 @@ class Speaker {
     void drain_sound();
 
   private:
-    class State;
-    std::unique_ptr<State> m_state;
+    // The current unit, with the schedule brought up to it.
+    std::int64_t settled_now();
+    void wait_for_unit(std::int64_t unit);
+    void silence();
+    void start_held();
+    void queue(const QueuedTone& tone);
+    void emit(const std::vector<ScheduledTone>& started);
+
+    Clock& m_clock;
+    AudioOutput* m_output;
+    IdleWork* m_idle;
+    SoundGrid m_grid;
+    ToneSchedule m_schedule;
+    TuneSettings m_settings;
 };
 
 }  // namespace tamborix
