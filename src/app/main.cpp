@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
     try {
         const Outcome outcome = run_program(*console, command_line.mute);
         status = outcome.status;
+        if (!outcome.notice.empty()) std::fprintf(stderr, "%s\n", outcome.notice.c_str());
     } catch (const std::exception& e) {
         console->restore();
         std::fprintf(stderr, "tamborix: internal failure: %s\n", e.what());

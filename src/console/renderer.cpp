@@ -339,6 +339,18 @@ class Painter {
     std::string m_out;
 };
 
+// The row below the lowest one with a glyph or a coloured background on it
+// (from 0), 0 on an empty screen.
+int row_after_drawing(const TextScreen& screen) {
+    for (int row = screen_rows; row >= 1; --row) {
+        for (int column = 1; column <= screen_columns; ++column) {
+            const ScreenCell& cell = screen.cell(row, column);
+            if (!is_blank(cell.code) || (cell.attribute.background & 7) != 0) return row;
+        }
+    }
+    return 0;
+}
+
 RowSet rows_of(const ScreenChanges& changes) {
     RowSet rows;
     for (int row = 0; row < screen_rows; ++row) rows[row] = changes.dirty_rows[row];
@@ -423,10 +435,23 @@ std::string Renderer::finish(const TextScreen& screen) {
         painter.shadow().cursor.reset();
         m_region_changed = false;
     }
+    // The shell's prompt goes below everything the program drew: to the
+    // row after its lowest written row, scrolling the terminal up when that
+    // row is past the terminal's last.
     painter.shadow().cursor.reset();
-    painter.place_cursor(screen, CursorVisibility::Shown);
+    int row = row_after_drawing(screen);
+    const bool scroll = row >= m_terminal_rows;
+    if (scroll) {
+        row = m_terminal_rows - 1;
+        painter.go_to(screen, {row, 0});
+        out += m_caps.scroll_forward;
+    }
+    painter.go_to(screen, {row, 0});
+    out += m_caps.show_cursor;
+    painter.shadow().cursor_visible = true;
     out += m_caps.keypad_off;
     m_shadow = painter.shadow();
+    if (scroll) forget();
     return std::move(out);
 }
 

@@ -80,8 +80,9 @@ class Renderer {
     std::string render(const TextScreen& screen, const ScreenChanges& changes,
                        CursorVisibility cursor);
     // Handing the terminal back: attributes reset, the full scrolling region
-    // again if it was changed, cursor at the screen's cursor and shown,
-    // keypad mode off. The screen content stays.
+    // again if it was changed, the cursor shown at column 1 of the row after
+    // the lowest row drawn on (the terminal scrolled up by one when that is
+    // past its last row), keypad mode off. The screen content stays.
     std::string finish(const TextScreen& screen);
     // A one-line notice on a cleared terminal; everything shown is then
     // unknown, so the next render draws the whole screen.

@@ -50,7 +50,12 @@ TEST_P(DamagedFile, TheReportGoesOnANewRowBelowTheListingAndTheStatusIsOne) {
     for (int r = 1; r <= 5; ++r) EXPECT_EQ(row(r), heading[r - 1]) << "row " << r;
     EXPECT_EQ(row(6), listing_row("ANN", m_dates.this_month_other_day(), "BIRTHDAY"));
     EXPECT_EQ(row(7), blank_row);
-    EXPECT_EQ(row(9), blank_row);
+    // Once the terminal is handed back, one plain line on standard error
+    // below the report says what failed; the cursor is on the row after it.
+    EXPECT_EQ(row(9), padded("tamborix: the occasion file is damaged (an unfinished or empty line) "
+                             "(error 62)"));
+    EXPECT_EQ(session().cursor(), (e2e::EmulatorCursor{10, 1, true}));
+    EXPECT_EQ(row(10), blank_row);
     // The file is only read.
     EXPECT_EQ(occasions(), record + GetParam().tail);
 }

@@ -189,10 +189,28 @@ TEST_P(RoundTrip, TerminalShowsTheModelAfterEveryOperation) {
     s.present(CursorVisibility::Hidden);
     EXPECT_FALSE(s.emulator().cursor().visible);
     s.on_present({});
-    s.hand_back();
+    s.renderer().set_blink_drawing(BlinkDrawing::TerminalBlink);
+    s.present();
     EXPECT_TRUE(shows_model(s.emulator(), s.screen(), BlinkDrawing::TerminalBlink));
-    EXPECT_EQ(s.emulator().cursor(),
-              (e2e::EmulatorCursor{s.screen().cursor_row(), s.screen().cursor_column(), true}));
+    const std::string row_25 = s.emulator().row_codes(TextScreen::rows);
+    s.finish();
+    // The shell goes on below the lowest row with a glyph or a background.
+    int lowest = 0;
+    for (int row = 1; row <= TextScreen::rows; ++row) {
+        for (int column = 1; column <= TextScreen::columns; ++column) {
+            const ScreenCell& cell = s.screen().cell(row, column);
+            if (glyph_of(cell.code) != " " || cell.attribute.background != 0) lowest = row;
+        }
+    }
+    if (lowest < terminal.rows) {
+        EXPECT_TRUE(shows_model(s.emulator(), s.screen(), BlinkDrawing::TerminalBlink));
+        EXPECT_EQ(s.emulator().cursor(), (e2e::EmulatorCursor{lowest + 1, 1, true}));
+    } else {
+        // The terminal scrolled up by one to make that row.
+        EXPECT_EQ(s.emulator().row_codes(TextScreen::rows - 1), row_25);
+        EXPECT_EQ(s.emulator().row_codes(TextScreen::rows), std::string(80, ' '));
+        EXPECT_EQ(s.emulator().cursor(), (e2e::EmulatorCursor{TextScreen::rows, 1, true}));
+    }
     // Rows below the screen on a taller terminal are never touched.
     for (int row = TextScreen::rows + 1; row <= terminal.rows; ++row) {
         EXPECT_EQ(s.emulator().row_codes(row), std::string(80, ' ')) << "row " << row;

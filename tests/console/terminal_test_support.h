@@ -39,13 +39,6 @@ class PresentedScreen {
     }
     void on_present(std::function<void()> check) { m_on_present = std::move(check); }
     void finish() { send(m_renderer.finish(m_screen)); }
-    // As the console hands back: blinking cells with the terminal's blink,
-    // then the hand-back.
-    void hand_back() {
-        m_renderer.set_blink_drawing(BlinkDrawing::TerminalBlink);
-        present();
-        finish();
-    }
     void send(const std::string& bytes) {
         m_emulator.feed(bytes);
         m_sent += bytes;

@@ -62,7 +62,8 @@ void colours(Console& c) {
     c.set_colour(15, 0, std::nullopt);
     print_at(c, 3, 30, "STEADY");
     c.set_colour(7, std::nullopt, std::nullopt);
-    print_at(c, 25, 1, "READY");
+    // Above row 25, so that the hand-back need not scroll the terminal.
+    print_at(c, 24, 1, "READY");
     wait_key(c);
 }
 

@@ -49,7 +49,7 @@ class Colours : public ::testing::TestWithParam<const char*> {};
 TEST_P(Colours, ColoursAndBlinkReachTheCellsAndStayAfterTheEnd) {
     WrappedDemo w;
     TerminalSession s(w.options("colours", GetParam()));
-    ASSERT_TRUE(s.wait_for_text(25, "READY"));
+    ASSERT_TRUE(s.wait_for_text(24, "READY"));
     EXPECT_FALSE(s.cursor().visible);
     // The terminal's blink only after the end; while running the program
     // blinks by itself.
@@ -84,7 +84,8 @@ TEST_P(Colours, ColoursAndBlinkReachTheCellsAndStayAfterTheEnd) {
     s.send("x");
     EXPECT_EQ(s.wait_for_exit(), 0);
     check(true);
-    expect_handed_back(s, w, {25, 6, true});
+    // Below the lowest row the program wrote on.
+    expect_handed_back(s, w, {25, 1, true});
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, Colours, ::testing::Values("xterm-256color", "linux", "screen"),
@@ -108,8 +109,11 @@ TEST(Screen, ScrollOfRows1To24KeepsRow25) {
     EXPECT_EQ(s.cell(25, 1).pc_foreground(), 14);
     s.send("x");
     EXPECT_EQ(s.wait_for_exit(), 0);
-    EXPECT_EQ(row_from(s, 25, 1, 7), "FOOTER ");
-    expect_handed_back(s, w, {24, 6, true});
+    // Row 25 was written on: the terminal scrolls up one row for the shell.
+    EXPECT_EQ(row_from(s, 24, 1, 7), "FOOTER ");
+    EXPECT_EQ(row_from(s, 20, 1, 8), "line 24 ");
+    EXPECT_EQ(s.row_codes(25), std::string(80, ' '));
+    expect_handed_back(s, w, {25, 1, true});
 }
 
 TEST(Screen, ItemsWrapAndMoveAtColumn80) {
@@ -135,7 +139,10 @@ TEST(Screen, ItemsWrapAndMoveAtColumn80) {
     for (const auto& [row, text] : rows) EXPECT_EQ(s.row_codes(row), text) << "row " << row;
     s.send("x");
     EXPECT_EQ(s.wait_for_exit(), 0);
-    for (const auto& [row, text] : rows) EXPECT_EQ(s.row_codes(row), text) << "row " << row;
+    // Scrolled up one row below the kept screen, which row 25 ended.
+    for (const auto& [row, text] : rows) EXPECT_EQ(s.row_codes(row - 1), text) << "row " << row;
+    EXPECT_EQ(s.row_codes(25), std::string(80, ' '));
+    EXPECT_EQ(s.cursor(), (EmulatorCursor{25, 1, true}));
 }
 
 TEST(Screen, ControlCodesShowAsGlyphs) {
@@ -252,7 +259,7 @@ TEST(LineEntry, EditsAndGivesTheFirstItem) {
     EXPECT_FALSE(s.cursor().visible);
     s.send("x");
     EXPECT_EQ(s.wait_for_exit(), 0);
-    expect_handed_back(s, w, {row + 1, 5, true});
+    expect_handed_back(s, w, {row + 2, 1, true});
 }
 
 TEST(Keys, KeysArriveWithTheirCodesAndTheBreakKeyEnds) {
@@ -298,7 +305,7 @@ TEST(Keys, BreakKeyEndsALineEntryWithoutItsText) {
     s.send("\x1c");
     EXPECT_EQ(s.wait_for_exit(), 0);
     EXPECT_EQ(s.row_codes(2), std::string(80, ' '));
-    expect_handed_back(s, w, {1, 10, true});
+    expect_handed_back(s, w, {2, 1, true});
 }
 
 TEST(Keys, BreakKeyEndsAtTheNextPrintedItem) {
@@ -330,7 +337,8 @@ TEST(Ends, RunTimeErrorIsReportedAndTheScreenKept) {
     const std::size_t length = report.find_last_not_of(' ') + 1;
     EXPECT_EQ(s.cell(2, 1).pc_foreground(), 7);
     EXPECT_EQ(s.cell(2, 1).pc_background(), 0);
-    expect_handed_back(s, w, {2, static_cast<int>(length) + 1, true});
+    EXPECT_GT(length, 20u);
+    expect_handed_back(s, w, {3, 1, true});
 }
 
 TEST(Ends, UnexpectedExceptionStillHandsTheTerminalBack) {
@@ -338,7 +346,7 @@ TEST(Ends, UnexpectedExceptionStillHandsTheTerminalBack) {
     TerminalSession s(w.options("exception"));
     EXPECT_EQ(s.wait_for_exit(), 70);
     EXPECT_EQ(row_from(s, 1, 1, 16), "BEFORE EXCEPTION");
-    expect_handed_back(s, w, {1, 17, true});
+    expect_handed_back(s, w, {2, 1, true});
 }
 
 struct SignalCase {
@@ -389,12 +397,12 @@ TEST(Ends, TerminalGoingAwayEndsTheProgramAsAHangUp) {
 
 TEST(Window, TooSmallWhileRunningShowsANoticeThenEverythingAgain) {
     TerminalSession s({demo, "colours"});
-    ASSERT_TRUE(s.wait_for_text(25, "READY"));
+    ASSERT_TRUE(s.wait_for_text(24, "READY"));
     s.resize(20, 70);
     ASSERT_TRUE(s.wait_for_text(1, "80x25"));
     EXPECT_EQ(s.row_codes(3).find("BLINK"), std::string::npos);
     s.resize(25, 80);
-    ASSERT_TRUE(s.wait_for_text(25, "READY"));
+    ASSERT_TRUE(s.wait_for_text(24, "READY"));
     EXPECT_EQ(row_from(s, 1, 1, 6), "F0  F1");
     EXPECT_EQ(s.wait_for_blinking(3, 1, 15), "");
     EXPECT_EQ(s.cell(2, 5).pc_background(), 1);

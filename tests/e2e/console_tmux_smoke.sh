@@ -38,9 +38,9 @@ grep -q $'97mSTEADY' <<<"$styled" || fail "STEADY is not bright white"
     fail "while running: cursor hidden and keypad mode expected"
 
 "${tmux_cmd[@]}" send-keys -t app -l x
-wait_for '^1 0 5,24$' "${tmux_cmd[@]}" display -p -t app '#{cursor_flag} #{keypad_cursor_flag} #{cursor_x},#{cursor_y}'
+wait_for '^1 0 0,24$' "${tmux_cmd[@]}" display -p -t app '#{cursor_flag} #{keypad_cursor_flag} #{cursor_x},#{cursor_y}'
 after=$("${tmux_cmd[@]}" capture-pane -p -t app)
-[[ $(sed -n 25p <<<"$after") == READY* ]] || fail "screen not kept: $(sed -n 25p <<<"$after")"
+[[ $(sed -n 24p <<<"$after") == READY* ]] || fail "screen not kept: $(sed -n 24p <<<"$after")"
 [[ $(sed -n 3p <<<"$after") == BLINK* ]] || fail "screen not kept: $(sed -n 3p <<<"$after")"
 styled_after=$("${tmux_cmd[@]}" capture-pane -p -e -t app)
 grep -q $'\e\\[5m' <<<"$(sed -n 3p <<<"$styled_after")" || fail "row 3 does not keep the terminal's blink after the end"
