@@ -1,6 +1,7 @@
 #include "console/key_decoder.h"
 
 #include "console/cp437.h"
+#include "console/pc_keys.h"
 
 namespace tamborix {
 namespace {
@@ -9,13 +10,7 @@ constexpr char escape = '\x1b';
 // Longer sequences are not keys; the cap bounds what is held back.
 constexpr std::size_t max_sequence_length = 32;
 
-namespace code {
-constexpr std::uint8_t f1 = 59, f2 = 60, f3 = 61, f4 = 62, f5 = 63;
-constexpr std::uint8_t f6 = 64, f7 = 65, f8 = 66, f9 = 67, f10 = 68;
-constexpr std::uint8_t home = 71, up = 72, page_up = 73, left = 75, right = 77;
-constexpr std::uint8_t end = 79, down = 80, page_down = 81, insert = 82, del = 83;
-constexpr std::uint8_t shift_tab = 15, ctrl_at = 3, alt_o = 24;
-}  // namespace code
+namespace code = pc_key;
 
 KeyEvent character(std::uint8_t c) {
     return {KeyEvent::Kind::Character, c};
@@ -74,7 +69,7 @@ const BuiltIn built_in_keys[] = {
     {"\x1b[Z", extended(code::shift_tab)},
     // The keypad once the application keypad mode is on: its keys are
     // still the characters printed on them.
-    {"\x1bOM", character(13)},
+    {"\x1bOM", character(pc_key::enter)},
     {"\x1bOj", character('*')},
     {"\x1bOk", character('+')},
     {"\x1bOl", character(',')},

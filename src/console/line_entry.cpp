@@ -1,12 +1,14 @@
 #include "console/line_entry.h"
 
+#include "console/pc_keys.h"
+
 namespace tamborix {
 namespace {
 
-constexpr std::uint8_t enter = 13;
-constexpr std::uint8_t backspace = 8;
-constexpr std::uint8_t escape = 27;
-constexpr std::uint8_t left_key = 75;
+using pc_key::backspace;
+using pc_key::enter;
+using pc_key::escape;
+constexpr std::uint8_t left_key = pc_key::left;
 
 bool is_leading_blank(char c) {
     return c == ' ' || c == '\t' || c == '\n';

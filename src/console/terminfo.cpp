@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "console/console.h"
+#include "console/pc_keys.h"
 
 #include <curses.h>
 #include <term.h>
@@ -77,11 +78,12 @@ TerminalCapabilities::Format2 format2(const char* name) {
 }
 
 KeySequenceTable key_table() {
+    using namespace pc_key;
     static constexpr std::pair<const char*, std::uint8_t> names[] = {
-        {"kf1", 59},   {"kf2", 60},   {"kf3", 61},   {"kf4", 62},   {"kf5", 63},
-        {"kf6", 64},   {"kf7", 65},   {"kf8", 66},   {"kf9", 67},   {"kf10", 68},
-        {"kcuu1", 72}, {"kcud1", 80}, {"kcub1", 75}, {"kcuf1", 77}, {"khome", 71},
-        {"kend", 79},  {"kpp", 73},   {"knp", 81},   {"kich1", 82}, {"kdch1", 83},
+        {"kf1", f1},   {"kf2", f2},      {"kf3", f3},        {"kf4", f4},       {"kf5", f5},
+        {"kf6", f6},   {"kf7", f7},      {"kf8", f8},        {"kf9", f9},       {"kf10", f10},
+        {"kcuu1", up}, {"kcud1", down},  {"kcub1", left},    {"kcuf1", right},  {"khome", home},
+        {"kend", end}, {"kpp", page_up}, {"knp", page_down}, {"kich1", insert}, {"kdch1", del},
     };
     KeySequenceTable keys;
     for (const auto& [name, code] : names) {
