@@ -1,27 +1,138 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: a plain build, then the same suites
-# under AddressSanitizer with UndefinedBehaviorSanitizer, then the threaded
-# parts under ThreadSanitizer, then every fuzz target for a bounded time.
-set -euo pipefail
+# Sets up, builds and runs every test, in phases: the formatting check, a
+# plain build, the same suites under AddressSanitizer with
+# UndefinedBehaviorSanitizer, the threaded and end-to-end suites under
+# ThreadSanitizer, then every fuzz target for a bounded time.
+#
+# Each phase prints one line when it starts and one when it ends (passed,
+# failed, time); of the tests only a failing one's whole output is shown.
+# The last line counts over all phases: "N passed, M failed". The status is
+# 0 only when nothing failed. Every phase's full output stays in a log in its
+# build directory.
+#
+#   TAMBORIX_TEST_PHASES="plain tsan" scripts/test.sh   # only these phases
+#   TAMBORIX_FUZZ_SECONDS=10 scripts/test.sh            # shorter fuzzing
+set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh" --real-terminals
+"$root/scripts/setup.sh" --real-terminals || exit 1
 jobs=$(nproc)
 
-build_and_test() {
-    local dir=$1 sanitize=$2; shift 2
-    cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMBORIX_SANITIZE="$sanitize" >/dev/null
-    cmake --build "$dir" -j"$jobs"
-    ctest --test-dir "$dir" --output-on-failure -j"$jobs" "$@"
+phases=" ${TAMBORIX_TEST_PHASES:-formatting plain asan tsan fuzz} "
+wanted() { [[ $phases == *" $1 "* ]]; }
+
+all_passed=0
+all_failed=0
+phase=""
+phase_started=0
+
+begin_phase() {
+    phase=$1
+    phase_started=$SECONDS
+    echo "$phase: $2"
 }
 
-echo "== formatting"
-"$root/scripts/check-format.sh"
-echo "== plain build"
-build_and_test "$root/build" ""
-echo "== address and undefined behaviour sanitizers"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    build_and_test "$root/build-asan" "address,undefined"
-echo "== thread sanitizer"
-TSAN_OPTIONS=halt_on_error=1 build_and_test "$root/build-tsan" "thread" -L "threads|e2e"
-echo "== fuzzing, a bounded time per target"
-"$root/scripts/fuzz.sh" "${TAMBORIX_FUZZ_SECONDS:-45}"
+end_phase() {
+    local passed=$1 failed=$2 seconds=$((SECONDS - phase_started))
+    all_passed=$((all_passed + passed))
+    all_failed=$((all_failed + failed))
+    printf '%s: %d passed, %d failed (%dm%02ds)\n' "$phase" "$passed" "$failed" \
+        $((seconds / 60)) $((seconds % 60))
+}
+
+# The whole output of each test that did not pass, from ctest's
+# --output-on-failure log; passed and skipped tests stay out.
+failed_test_output() {
+    awk '
+        /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
+            show = ($0 !~ / Passed +[0-9.]+ sec$/ && $0 !~ /\*\*\*Skipped/)
+            gsub(/ \.\.\.+/, " ")
+            if (show) print
+            next
+        }
+        /^ *Start +[0-9]+: / { show = 0; next }
+        /^[0-9]+% tests passed/ { show = 0 }
+        show { print "    " $0 }
+    ' "$1"
+}
+
+# Builds in a directory with the sanitizers given and runs ctest there with
+# the further arguments.
+build_and_test() {
+    local name=$1 dir=$2 sanitize=$3 about=$4
+    shift 4
+    local build_log=$dir/test-build.log test_log=$dir/test-ctest.log
+    begin_phase "$name" "$about"
+    mkdir -p "$dir"
+    if ! { cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+               -DTAMBORIX_SANITIZE="$sanitize" &&
+           cmake --build "$dir" -j"$jobs"; } >"$build_log" 2>&1; then
+        grep -E -A4 'error|Error [0-9]' "$build_log" | head -n 60 | sed 's/^/    /'
+        echo "    the build failed; whole log: ${build_log#"$root"/}"
+        end_phase 0 1
+        return
+    fi
+    ctest --test-dir "$dir" --output-on-failure -j"$jobs" "$@" >"$test_log" 2>&1
+    local counts failed total
+    counts=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests* failed out of \([0-9]*\)$/\1 \2/p' \
+        "$test_log" | tail -n 1)
+    if [ -z "$counts" ]; then
+        tail -n 20 "$test_log" | sed 's/^/    /'
+        echo "    ctest gave no summary; whole log: ${test_log#"$root"/}"
+        end_phase 0 1
+        return
+    fi
+    read -r failed total <<<"$counts"
+    if [ "$failed" -gt 0 ]; then
+        failed_test_output "$test_log"
+        echo "    whole log: ${test_log#"$root"/}"
+    fi
+    end_phase $((total - failed)) "$failed"
+}
+
+if wanted formatting; then
+    begin_phase formatting "every C++ file against .clang-format"
+    if format_output=$("$root/scripts/check-format.sh" 2>&1); then
+        end_phase 1 0
+    else
+        printf '%s\n' "$format_output" | head -n 40 | sed 's/^/    /'
+        end_phase 0 1
+    fi
+fi
+
+if wanted plain; then
+    build_and_test plain "$root/build" "" "building in build, running every suite"
+fi
+
+# Tests that pin the date preload libfaketime into the program, which
+# AddressSanitizer would otherwise refuse.
+if wanted asan; then
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        build_and_test asan "$root/build-asan" "address,undefined" \
+        "building in build-asan with AddressSanitizer and UndefinedBehaviorSanitizer, running every suite"
+fi
+
+if wanted tsan; then
+    TSAN_OPTIONS=halt_on_error=1 build_and_test tsan "$root/build-tsan" "thread" \
+        "building in build-tsan with ThreadSanitizer, running the threaded and end-to-end suites" \
+        -L "threads|e2e"
+fi
+
+if wanted fuzz; then
+    fuzz_seconds=${TAMBORIX_FUZZ_SECONDS:-45}
+    fuzz_log=$root/build-fuzz/test-fuzz.log
+    mkdir -p "$root/build-fuzz"
+    begin_phase fuzz "every fuzz target for ${fuzz_seconds} s, all at once"
+    "$root/scripts/fuzz.sh" "$fuzz_seconds" >"$fuzz_log" 2>&1
+    fuzz_status=$?
+    fuzz_passed=$(grep -c ': .* no failure$' "$fuzz_log")
+    fuzz_failed=$(grep -c -E ': (FAILED|does not build|a regression input fails)' "$fuzz_log")
+    if [ "$fuzz_status" -ne 0 ]; then
+        sed 's/^/    /' "$fuzz_log" | tail -n 60
+        [ "$fuzz_failed" -gt 0 ] || fuzz_failed=1
+    fi
+    end_phase "$fuzz_passed" "$fuzz_failed"
+fi
+
+echo "$all_passed passed, $all_failed failed"
+[ "$all_failed" -eq 0 ]
