@@ -15,8 +15,7 @@ log=$build/last-build.log
 if [ ! -f "$build/CMakeCache.txt" ]; then
     echo "configuring the build in build-run"
     mkdir -p "$build"
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >"$log" 2>&1 ||
-        { cat "$log" >&2; exit 1; }
+    (cd "$root" && cmake --preset program) >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
 fi
 
 # Passes the build's output into its log. Announces the build at its first
@@ -36,15 +35,24 @@ follow_build() {
     if [ -n "$announced" ] && [ -t 1 ]; then printf '\r%*s\r' $((width + 10)) ''; fi
 }
 
-: >"$log"
-set +e
-cmake --build "$build" -j"$(nproc)" --target tamborix 2>&1 | follow_build
-status=${PIPESTATUS[0]}
-set -e
-if [ "$status" -ne 0 ]; then
-    grep -E -A3 'error|Error' "$log" | head -n 40 >&2
-    echo "run.sh: the build failed; the whole log is build-run/last-build.log" >&2
-    exit 1
+# Nothing of the program's sources newer than the program: it is up to date
+# (make's own test, by timestamps) and starts without asking the build.
+up_to_date() {
+    [ -x "$program" ] && [ -z "$(cd "$root" && find src CMakeLists.txt CMakePresets.json \
+        -newer "$program" -print -quit)" ]
+}
+
+if ! up_to_date; then
+    : >"$log"
+    set +e
+    (cd "$root" && cmake --build --preset program -j"$(nproc)") 2>&1 | follow_build
+    status=${PIPESTATUS[0]}
+    set -e
+    if [ "$status" -ne 0 ]; then
+        grep -E -A3 'error|Error' "$log" | head -n 40 >&2
+        echo "run.sh: the build failed; the whole log is build-run/last-build.log" >&2
+        exit 1
+    fi
 fi
 
 echo "starting tamborix in $(pwd)"

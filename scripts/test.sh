@@ -55,23 +55,21 @@ failed_test_output() {
     ' "$1"
 }
 
-# Builds in a directory with the sanitizers given and runs ctest there with
-# the further arguments.
+# Configures, builds and tests through a preset of CMakePresets.json, which
+# holds each build's options and each test run's filter and environment.
 build_and_test() {
-    local name=$1 dir=$2 sanitize=$3 about=$4
-    shift 4
+    local name=$1 preset=$2 dir=$3 about=$4
     local build_log=$dir/test-build.log test_log=$dir/test-ctest.log
     begin_phase "$name" "$about"
     mkdir -p "$dir"
-    if ! { cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-               -DTAMBORIX_SANITIZE="$sanitize" &&
-           cmake --build "$dir" -j"$jobs"; } >"$build_log" 2>&1; then
+    if ! { cmake --preset "$preset" && cmake --build --preset "$preset" -j"$jobs"; } \
+        >"$build_log" 2>&1; then
         grep -E -A4 'error|Error [0-9]' "$build_log" | head -n 60 | sed 's/^/    /'
         echo "    the build failed; whole log: ${build_log#"$root"/}"
         end_phase 0 1
         return
     fi
-    ctest --test-dir "$dir" --output-on-failure -j"$jobs" "$@" >"$test_log" 2>&1
+    ctest --preset "$preset" -j"$jobs" >"$test_log" 2>&1
     local counts failed total
     counts=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests* failed out of \([0-9]*\)$/\1 \2/p' \
         "$test_log" | tail -n 1)
@@ -99,23 +97,17 @@ if wanted formatting; then
     fi
 fi
 
+cd "$root" || exit 1
 if wanted plain; then
-    build_and_test plain "$root/build" "" "building in build, running every suite"
+    build_and_test plain plain "$root/build" "building in build, running every suite"
 fi
-
-# Tests that pin the date preload libfaketime into the program, which
-# AddressSanitizer would otherwise refuse.
 if wanted asan; then
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0 \
-    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        build_and_test asan "$root/build-asan" "address,undefined" \
+    build_and_test asan sanitizers "$root/build-asan" \
         "building in build-asan with AddressSanitizer and UndefinedBehaviorSanitizer, running every suite"
 fi
-
 if wanted tsan; then
-    TSAN_OPTIONS=halt_on_error=1 build_and_test tsan "$root/build-tsan" "thread" \
-        "building in build-tsan with ThreadSanitizer, running the threaded and end-to-end suites" \
-        -L "threads|e2e"
+    build_and_test tsan thread-sanitizer "$root/build-tsan" \
+        "building in build-tsan with ThreadSanitizer, running the threaded and end-to-end suites"
 fi
 
 if wanted fuzz; then
