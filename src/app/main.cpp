@@ -18,6 +18,7 @@
 #include "runtime/termination.h"
 #include "sound/alsa_output.h"
 #include "sound/audio_output.h"
+#include "sound/output_opened_aside.h"
 
 namespace tamborix {
 namespace {
@@ -43,7 +44,8 @@ struct Outcome {
 
 Outcome run_program(Console& console, bool mute) {
     // Without a device the speaker keeps its clock: muted, the timing stays.
-    std::unique_ptr<AudioOutput> audio = mute ? nullptr : open_alsa_output();
+    // The device opens beside the first screen, which never waits for it.
+    std::unique_ptr<AudioOutput> audio = mute ? nullptr : open_output_aside(open_alsa_output);
     MonotonicClock clock;
     Speaker speaker(clock, audio.get(), &console);
     FileTable files(FileTable::large_block_size);
