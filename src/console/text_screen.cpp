@@ -1,8 +1,5 @@
 #include "console/text_screen.h"
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 
 #include "runtime/run_time_error.h"
@@ -190,63 +187,6 @@ void TextScreen::place_cursor(int row, int column, bool wrap_pending) {
     m_row = row;
     m_column = column;
     m_wrap_pending = wrap_pending;
-}
-
-BasicString repeat_char(long count, long code, std::source_location where) {
-    if (count < 0 || code < 0 || code > 255) raise_error(error::illegal_argument, where);
-    if (count > static_cast<long>(max_string_length)) raise_error(error::string_too_long, where);
-    return BasicString(std::string(static_cast<std::size_t>(count),
-                                   static_cast<char>(static_cast<unsigned char>(code))),
-                       where);
-}
-
-namespace {
-
-// Digits of a value that is not whole: seven significant digits, the
-// precision of a single-precision number, with no exponent and no zero
-// before the point (".5", "12.25", ".0001").
-std::string fraction_digits(double magnitude) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.6e", magnitude);
-    // buffer: d.dddddde[+-]xx
-    std::string digits{buffer[0]};
-    digits.append(buffer + 2, 6);
-    const int exponent = std::atoi(buffer + 9);
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-
-    std::string text;
-    if (exponent < 0) {
-        text = "." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-    } else {
-        const auto whole = static_cast<std::size_t>(exponent) + 1;
-        if (digits.size() <= whole) {
-            text = digits + std::string(whole - digits.size(), '0');
-        } else {
-            text = digits.substr(0, whole) + "." + digits.substr(whole);
-        }
-    }
-    return text;
-}
-
-}  // namespace
-
-std::string format_number(float value) {
-    const double number = value;
-    const std::string sign = std::signbit(number) && number != 0.0 ? "-" : " ";
-    const double magnitude = std::fabs(number);
-    std::string digits;
-    if (std::isnan(number)) {
-        digits = "NAN";
-    } else if (std::isinf(number)) {
-        digits = "INF";
-    } else if (magnitude == std::trunc(magnitude)) {
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%.0f", magnitude);
-        digits = buffer;
-    } else {
-        digits = fraction_digits(magnitude);
-    }
-    return sign + digits + " ";
 }
 
 }  // namespace tamborix

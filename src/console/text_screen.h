@@ -98,11 +98,4 @@ class TextScreen {
     ScreenChanges m_changes;
 };
 
-// count copies of the byte code.
-BasicString repeat_char(long count, long code,
-                        std::source_location where = std::source_location::current());
-
-// A printed number: sign place, digits, one trailing blank.
-std::string format_number(float value);
-
 }  // namespace tamborix

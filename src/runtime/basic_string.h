@@ -54,4 +54,11 @@ BasicString middle_part(const BasicString& text, long start, long length,
 long string_length(const BasicString& text);
 BasicString char_string(long code, std::source_location where = std::source_location::current());
 
+// count copies of the byte code.
+BasicString repeat_char(long count, long code,
+                        std::source_location where = std::source_location::current());
+
+// A printed number: sign place, digits, one trailing blank.
+std::string format_number(float value);
+
 }  // namespace tamborix

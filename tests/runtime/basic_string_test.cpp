@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "runtime/basic_string.h"
@@ -100,6 +101,65 @@ TEST(BasicStringValue, CopiesAreIndependentAndBytesArePreserved) {
     EXPECT_EQ(a.str(), all);
     EXPECT_EQ(b.size(), 257u);
     EXPECT_EQ(a.code_at(255), 255);
+}
+
+TEST(RepeatChar, BuildsCopiesWithinTheLimits) {
+    struct Case {
+        long count;
+        long code;
+        std::optional<int> error;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {0, 196, {}, ""},
+        {3, 196, {}, "\xC4\xC4\xC4"},
+        {2, 0, {}, std::string(2, '\0')},
+        {1, 255, {}, "\xFF"},
+        {32750, 42, {}, std::string(32750, '*')},
+        {-1, 196, error::illegal_argument, ""},
+        {1, 256, error::illegal_argument, ""},
+        {1, -1, error::illegal_argument, ""},
+        {32751, 42, error::string_too_long, ""},
+        {-1, 300, error::illegal_argument, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " of " + std::to_string(c.code));
+        try {
+            const BasicString result = repeat_char(c.count, c.code);
+            EXPECT_FALSE(c.error.has_value());
+            EXPECT_EQ(result.str(), c.expected);
+        } catch (const RunTimeError& error) {
+            EXPECT_EQ(std::optional<int>(error.number()), c.error);
+        }
+    }
+}
+
+TEST(FormatNumber, SignPlaceDigitsAndATrailingBlank) {
+    struct Case {
+        float value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {1, " 1 "},
+        {200, " 200 "},
+        {0, " 0 "},
+        {-0.0f, " 0 "},
+        {-5, "-5 "},
+        {1234567, " 1234567 "},
+        {16777216, " 16777216 "},
+        {1e10f, " 10000000000 "},
+        {1.5f, " 1.5 "},
+        {0.5f, " .5 "},
+        {-0.25f, "-.25 "},
+        {0.1f, " .1 "},
+        {0.001f, " .001 "},
+        {123.456f, " 123.456 "},
+        {1.0f / 3.0f, " .3333333 "},
+        {2.0f / 3.0f, " .6666667 "},
+        {-1234.5f, "-1234.5 "},
+        {1e-10f, " .0000000001 "},
+    };
+    for (const auto& c : cases) EXPECT_EQ(format_number(c.value), c.expected) << c.value;
 }
 
 }  // namespace
