@@ -126,10 +126,11 @@ class Painter {
         auto consider = [&](std::string s) {
             if (!best || s.size() < best->size()) best = std::move(s);
         };
-        if (to == 0) consider(m_caps->carriage_return);
+        const bool has_return = !m_caps->carriage_return.empty();
+        if (to == 0 && has_return) consider(m_caps->carriage_return);
         if (m_caps->column_address) consider(m_caps->column_address(to));
         if (to > from && m_caps->cursor_right) consider(m_caps->cursor_right(to - from));
-        if (to > 0 && m_caps->cursor_right)
+        if (to > 0 && has_return && m_caps->cursor_right)
             consider(m_caps->carriage_return + m_caps->cursor_right(to));
         if (to < from && from - to <= max_backspaces && !m_caps->cursor_left.empty()) {
             std::string s;
@@ -404,7 +405,9 @@ std::string Renderer::render(const TextScreen& screen, const ScreenChanges& chan
         plain.paint(screen, must_paint);
         keep_cheaper(plain);
     }
-    if (scrolled > 0 && scrolled < screen_region.bottom + 1) {
+    // Without a scrolling region (or a way to scroll it) a scroll is a repaint.
+    const bool can_scroll = m_caps.scroll_region && !m_caps.scroll_forward.empty();
+    if (can_scroll && scrolled > 0 && scrolled < screen_region.bottom + 1) {
         Painter scrolling(m_caps, m_shadow, m_terminal_rows, m_blinking);
         scrolling.scroll(screen, scrolled);
         scrolling.paint(
@@ -440,9 +443,9 @@ std::string Renderer::finish(const TextScreen& screen) {
     // row is past the terminal's last.
     painter.shadow().cursor.reset();
     int row = row_after_drawing(screen);
-    const bool scroll = row >= m_terminal_rows;
+    const bool scroll = row >= m_terminal_rows && !m_caps.scroll_forward.empty();
+    row = std::min(row, m_terminal_rows - 1);
     if (scroll) {
-        row = m_terminal_rows - 1;
         painter.go_to(screen, {row, 0});
         out += m_caps.scroll_forward;
     }
@@ -457,7 +460,7 @@ std::string Renderer::finish(const TextScreen& screen) {
 
 std::string Renderer::notice(std::string_view text, int terminal_columns) {
     std::string out = m_caps.reset_attributes;
-    out += m_caps.clear.empty() ? m_caps.cursor_address(0, 0) + "\x1b[2J" : m_caps.clear;
+    out += m_caps.clear;
     out += m_caps.cursor_address(0, 0);
     out += text.substr(0, static_cast<std::size_t>(std::max(terminal_columns, 0)));
     forget();

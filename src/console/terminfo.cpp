@@ -111,31 +111,39 @@ TerminalCapabilities read_terminfo(const std::optional<std::string>& terminal_ty
         throw ConsoleUnavailable("the terminal type '" + name + "' has no terminfo description");
     }
 
+    // Nothing is guessed: a terminal that cannot address the cursor, clear,
+    // set colours and reset them is refused before anything is drawn.
+    std::string missing;
+    for (const char* required : {"cup", "clear", "setaf", "setab", "sgr0"}) {
+        if (string_capability(required)) continue;
+        missing += missing.empty() ? required : std::string(", ") + required;
+    }
+    if (!missing.empty()) {
+        del_curterm(cur_term);
+        set_curterm(previous);
+        throw ConsoleUnavailable("the terminal type '" + name +
+                                 "' lacks capabilities the program needs: " + missing);
+    }
+
     TerminalCapabilities caps;
-    auto or_ecma = [](TerminalCapabilities::Format2 f, std::string (*fallback)(int, int)) {
-        return f ? std::move(f) : TerminalCapabilities::Format2(fallback);
-    };
-    auto or_ecma1 = [](TerminalCapabilities::Format1 f, std::string (*fallback)(int)) {
-        return f ? std::move(f) : TerminalCapabilities::Format1(fallback);
-    };
-    caps.cursor_address = or_ecma(format2("cup"), ecma48::cursor_address);
-    caps.scroll_region = or_ecma(format2("csr"), ecma48::scroll_region);
-    caps.foreground = or_ecma1(format1("setaf"), ecma48::foreground);
-    caps.background = or_ecma1(format1("setab"), ecma48::background);
+    caps.cursor_address = format2("cup");
+    caps.scroll_region = format2("csr");
+    caps.foreground = format1("setaf");
+    caps.background = format1("setab");
     caps.column_address = format1("hpa");
     caps.cursor_right = format1("cuf");
     caps.scroll_forward_by = format1("indn");
-    caps.reset_attributes = string_or("sgr0", ecma48::reset_attributes);
-    caps.bold = string_or("bold", ecma48::bold);
-    caps.blink = string_or("blink", ecma48::blink);
-    caps.hide_cursor = string_or("civis", ecma48::hide_cursor);
-    caps.show_cursor = string_or("cnorm", ecma48::show_cursor);
+    caps.reset_attributes = string_or("sgr0", "");
+    caps.bold = string_or("bold", "");
+    caps.blink = string_or("blink", "");
+    caps.hide_cursor = string_or("civis", "");
+    caps.show_cursor = string_or("cnorm", "");
     caps.keypad_on = string_or("smkx", "");
     caps.keypad_off = string_or("rmkx", "");
     caps.clear = string_or("clear", "");
     caps.clear_to_end_of_line = string_or("el", "");
-    caps.carriage_return = string_or("cr", "\r");
-    caps.scroll_forward = string_or("ind", "\n");
+    caps.carriage_return = string_or("cr", "");
+    caps.scroll_forward = string_or("ind", "");
     caps.cursor_down = string_or("cud1", "");
     caps.cursor_left = string_or("cub1", "");
     const int colours = tigetnum("colors");

@@ -8,9 +8,9 @@
 
 namespace tamborix {
 
-// The capabilities of the named terminal type ($TERM when none is given).
-// Each required capability the description lacks is taken in its ECMA-48
-// form. Throws ConsoleUnavailable when there is no description at all.
+// The capabilities of the named terminal type ($TERM when none is given),
+// all from its description. Throws ConsoleUnavailable when there is none or
+// it lacks cursor addressing, clearing, colours or their reset.
 TerminalCapabilities read_terminfo(const std::optional<std::string>& terminal_type = std::nullopt);
 
 }  // namespace tamborix

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/terminfo.h"
+#include "ecma48_terminal.h"
 #include "terminal_test_support.h"
 
 namespace tamborix {

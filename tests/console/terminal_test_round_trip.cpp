@@ -4,9 +4,11 @@
 
 #include <functional>
 #include <random>
+#include <regex>
 #include <string>
 
 #include "console/terminfo.h"
+#include "ecma48_terminal.h"
 #include "terminal_test_support.h"
 
 namespace tamborix {
@@ -215,6 +217,10 @@ TEST_P(RoundTrip, TerminalShowsTheModelAfterEveryOperation) {
     for (int row = TextScreen::rows + 1; row <= terminal.rows; ++row) {
         EXPECT_EQ(s.emulator().row_codes(row), std::string(80, ' ')) << "row " << row;
     }
+    // A scrolling region only where the description has one.
+    if (!terminal.capabilities().scroll_region) {
+        EXPECT_FALSE(std::regex_search(s.take_sent(), std::regex("\x1b\\[[0-9;]*r")));
+    }
     // No title change, no bell: nothing of a text reached the terminal as a control.
     EXPECT_EQ(s.emulator().title_changes(), 0);
     EXPECT_EQ(s.emulator().bells(), 0);
@@ -228,6 +234,13 @@ const TerminalCase terminals[] = {
     {"linux", [] { return read_terminfo("linux"); }},
     {"tmux_256color", [] { return read_terminfo("tmux-256color"); }},
     {"screen", [] { return read_terminfo("screen"); }},
+    // A description without a scrolling region: scrolls become repaints.
+    {"xterm_256color_without_csr",
+     [] {
+         auto caps = read_terminfo("xterm-256color");
+         caps.scroll_region = {};
+         return caps;
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Terminals, RoundTrip,

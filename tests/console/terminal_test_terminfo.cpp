@@ -1,15 +1,19 @@
-// Reading terminal descriptions: the strings the renderer uses, the gaps
-// filled with ECMA-48, padding removed, and the key strings with their codes.
+// Reading terminal descriptions: the strings the renderer uses, padding
+// removed, descriptions refused that lack what the program needs, and the
+// key strings with their codes.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "console/console.h"
 #include "console/terminfo.h"
+#include "e2e/terminal_harness.h"
 
 namespace tamborix {
 namespace {
@@ -45,15 +49,73 @@ TEST(Terminfo, ReadsTheStringsOfTheDescription) {
     EXPECT_FALSE(linux_console.scroll_forward_by);
 }
 
-TEST(Terminfo, PaddingIsRemovedAndGapsAreFilled) {
-    const auto vt100 = read_terminfo("vt100");
-    EXPECT_EQ(vt100.cursor_address(0, 0), "\x1b[1;1H");
-    EXPECT_EQ(vt100.bold, "\x1b[1m");
-    EXPECT_EQ(vt100.clear, "\x1b[H\x1b[J");
-    EXPECT_EQ(vt100.clear_to_end_of_line, "\x1b[K");
-    // No colours in the description: the ECMA-48 forms.
-    EXPECT_EQ(vt100.foreground(2), "\x1b[32m");
-    EXPECT_EQ(vt100.background(7), "\x1b[47m");
+// Descriptions compiled for the test into a terminfo directory of its own,
+// found through TERMINFO while the object lives.
+class OwnDescriptions {
+  public:
+    explicit OwnDescriptions(const std::string& source) {
+        const std::string file = m_directory.file("source");
+        std::FILE* out = std::fopen(file.c_str(), "w");
+        std::fputs(source.c_str(), out);
+        std::fclose(out);
+        const std::string command =
+            "tic -o '" + m_directory.path() + "' '" + file + "' 2>/dev/null";
+        m_compiled = std::system(command.c_str()) == 0;
+        ::setenv("TERMINFO", m_directory.path().c_str(), 1);
+    }
+    ~OwnDescriptions() { ::unsetenv("TERMINFO"); }
+    bool compiled() const { return m_compiled; }
+
+  private:
+    e2e::TemporaryDirectory m_directory;
+    bool m_compiled = false;
+};
+
+TEST(Terminfo, PaddingIsRemovedAndMissingOptionalStringsStayEmpty) {
+    OwnDescriptions own(
+        "tamborix-padded|padding everywhere,\n"
+        "\tcolors#8, cup=\\E[%i%p1%d;%p2%dH$<5>, clear=\\E[H\\E[J$<50>,\n"
+        "\tsetaf=\\E[3%p1%dm, setab=\\E[4%p1%dm, sgr0=\\E[m$<2*/>, el=\\E[K$<3>,\n");
+    ASSERT_TRUE(own.compiled()) << "tic";
+    const auto padded = read_terminfo("tamborix-padded");
+    EXPECT_EQ(padded.cursor_address(0, 0), "\x1b[1;1H");
+    EXPECT_EQ(padded.clear, "\x1b[H\x1b[J");
+    EXPECT_EQ(padded.reset_attributes, "\x1b[m");
+    EXPECT_EQ(padded.clear_to_end_of_line, "\x1b[K");
+    // Nothing guessed for what the description does not have.
+    EXPECT_FALSE(padded.scroll_region);
+    EXPECT_EQ(padded.bold, "");
+    EXPECT_EQ(padded.blink, "");
+    EXPECT_EQ(padded.carriage_return, "");
+    EXPECT_EQ(padded.scroll_forward, "");
+    EXPECT_EQ(padded.hide_cursor, "");
+}
+
+TEST(Terminfo, DescriptionsLackingWhatIsNeededAreRefused) {
+    struct Case {
+        const char* terminal;
+        const char* named;  // what the refusal names
+    };
+    const Case cases[] = {
+        {"dumb", "cup, clear, setaf, setab, sgr0"},
+        {"vt100", "setaf, setab"},
+        {"tamborix-no-clear", "clear"},
+    };
+    OwnDescriptions own(
+        "tamborix-no-clear|no clearing,\n"
+        "\tcup=\\E[%i%p1%d;%p2%dH, setaf=\\E[3%p1%dm, setab=\\E[4%p1%dm, sgr0=\\E[m,\n");
+    ASSERT_TRUE(own.compiled()) << "tic";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.terminal);
+        try {
+            read_terminfo(c.terminal);
+            ADD_FAILURE() << "accepted";
+        } catch (const ConsoleUnavailable& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("the terminal type '") + c.terminal +
+                          "' lacks capabilities the program needs: " + c.named);
+        }
+    }
 }
 
 TEST(Terminfo, KeyStringsCarryTheirExtendedCodes) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/ecma48_terminal.h"
 #include "console/renderer.h"
 #include "console/terminfo.h"
 #include "e2e/terminal_emulator.h"
