@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/exchange_commands.h"
+#include "app/import_command.h"
 #include "app/locale_text.h"
 #include "app/occasion_list.h"
 #include "app/program.h"
@@ -76,6 +77,8 @@ int answer_without_terminal(const CommandLine& command_line) {
             return list_upcoming(command_line);
         case Command::ExportCalendar:
             return export_calendar();
+        case Command::Import:
+            return import_occasions(command_line);
         case Command::Run:
             break;
     }

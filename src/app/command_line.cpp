@@ -6,7 +6,7 @@ namespace tamborix {
 
 namespace {
 
-enum class Takes { Nothing, OptionalValue };
+enum class Takes { Nothing, OptionalValue, Files };
 
 struct OptionRow {
     std::string_view long_name;  // after "--"
@@ -24,6 +24,8 @@ constexpr OptionRow option_rows[] = {
     {"mute", 0, Takes::Nothing, std::nullopt, &CommandLine::mute},
     {"upcoming", 0, Takes::OptionalValue, Command::Upcoming, nullptr},
     {"export-ics", 0, Takes::Nothing, Command::ExportCalendar, nullptr},
+    {"import", 0, Takes::Files, Command::Import, nullptr},
+    {"dry-run", 0, Takes::Nothing, std::nullopt, &CommandLine::dry_run},
 };
 
 const OptionRow* find_option(std::string_view word, std::string_view& value, bool& has_value) {
@@ -69,6 +71,12 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
         bool has_value = false;
         const OptionRow* row =
             word.starts_with("-") ? find_option(word, value, has_value) : nullptr;
+        if (row == nullptr && command_option != nullptr && command_option->takes == Takes::Files &&
+            (!word.starts_with("-") || word == "-")) {
+            // A file of --import after another option: --import --dry-run a.vcf
+            line.files.push_back(word);
+            continue;
+        }
         if (row == nullptr) {
             if (word.starts_with("-") && word != "-")
                 return failure("unknown option '" + word + "'");
@@ -91,13 +99,23 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
         if (command_option == row) return failure(name_of(*row) + " given twice");
         command_option = row;
         line.command = *row->command;
-        if (has_value) {
+        if (row->takes == Takes::Files) {
+            // Every word up to the next option names a file; "-" is standard input.
+            if (has_value) line.files.emplace_back(value);
+            while (i + 1 < arguments.size() &&
+                   (!arguments[i + 1].starts_with("-") || arguments[i + 1] == "-"))
+                line.files.push_back(arguments[++i]);
+        } else if (has_value) {
             line.argument = std::string(value);
         } else if (row->takes == Takes::OptionalValue && i + 1 < arguments.size() &&
                    !arguments[i + 1].starts_with("-")) {
             line.argument = arguments[++i];
         }
     }
+    if (line.command == Command::Import && line.files.empty())
+        return failure("--import needs at least one FILE");
+    if (line.dry_run && line.command != Command::Import)
+        return failure("--dry-run goes only with --import");
     return line;
 }
 
@@ -105,7 +123,7 @@ const std::string& usage_text() {
     static const std::string text =
         "Usage: tamborix [--mute]\n"
         "       tamborix --list [MONTH] | --upcoming [DAYS]\n"
-        "       tamborix --export-ics\n"
+        "       tamborix --import [--dry-run] FILE... | --export-ics\n"
         "       tamborix -h | --help | -V | --version\n"
         "A reminder of birthdays and other yearly occasions at the console.\n"
         "\n"
@@ -119,6 +137,11 @@ const std::string& usage_text() {
         "  --upcoming [DAYS]\n"
         "                  print the occasions of today and the 13 days after it, or\n"
         "                  of DAYS days (1-366), by date with how far away, and exit\n"
+        "  --import FILE...\n"
+        "                  add the birthdays and anniversaries of contact cards (.vcf)\n"
+        "                  and the yearly and all-day events of calendars (.ics; '-'\n"
+        "                  reads standard input), those not there yet, in one change\n"
+        "  --dry-run       with --import: show what it would add, and change nothing\n"
         "  --export-ics    print the occasions as an iCalendar file of yearly\n"
         "                  all-day events, and exit\n"
         "  -h, --help      show this text and exit\n"

@@ -16,13 +16,16 @@ enum class Command {
     List,            // one month's occasions on standard output
     Upcoming,        // the coming days' occasions on standard output
     ExportCalendar,  // the occasions as a calendar on standard output
+    Import,          // occasions added from contact cards and calendars
 };
 
 struct CommandLine {
     Command command = Command::Run;
     // The command's argument as typed, if it was given one (--list 12).
     std::optional<std::string> argument;
+    std::vector<std::string> files;  // what --import reads
     bool mute = false;
+    bool dry_run = false;  // --import only shows what it would add
     // Not empty: the arguments are wrong; this says why in one line.
     std::string error;
 };

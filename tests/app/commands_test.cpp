@@ -63,11 +63,23 @@ TEST(CommandLineParse, TheExchangeCommands) {
         std::vector<std::string> arguments;
         Command command;
         std::optional<std::string> argument;
+        std::vector<std::string> files = {};
+        bool dry_run = false;
     } cases[] = {
         {{"--upcoming"}, Command::Upcoming, {}},
         {{"--upcoming", "7"}, Command::Upcoming, "7"},
         {{"--upcoming=366"}, Command::Upcoming, "366"},
         {{"--export-ics"}, Command::ExportCalendar, {}},
+        {{"--import", "a.vcf"}, Command::Import, {}, {"a.vcf"}},
+        {{"--import", "a.vcf", "b.ics", "-"}, Command::Import, {}, {"a.vcf", "b.ics", "-"}},
+        {{"--import=a.vcf", "b.ics"}, Command::Import, {}, {"a.vcf", "b.ics"}},
+        {{"--dry-run", "--import", "a.vcf"}, Command::Import, {}, {"a.vcf"}, true},
+        {{"--import", "a.vcf", "--dry-run"}, Command::Import, {}, {"a.vcf"}, true},
+        {{"--import", "--dry-run", "a.vcf", "b.ics"},
+         Command::Import,
+         {},
+         {"a.vcf", "b.ics"},
+         true},
     };
     for (const auto& c : cases) {
         const CommandLine line = parse_command_line(c.arguments);
@@ -75,6 +87,8 @@ TEST(CommandLineParse, TheExchangeCommands) {
         EXPECT_EQ(line.error, "");
         EXPECT_EQ(line.command, c.command);
         EXPECT_EQ(line.argument, c.argument);
+        EXPECT_EQ(line.files, c.files);
+        EXPECT_EQ(line.dry_run, c.dry_run);
     }
     for (const std::vector<std::string>& refused : {std::vector<std::string>{"--export-ics", "x"},
                                                     {"--export-ics=x"},

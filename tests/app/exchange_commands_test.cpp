@@ -4,7 +4,14 @@
 // by byte.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app_test_support.h"
@@ -173,6 +180,233 @@ TEST_F(Exchange, ExportingNothingIsAnEmptyCalendar) {
     EXPECT_EQ(read_calendar(m_directory.path(), "calendar.ics"),
               (std::vector<std::string>{"calendar|2.0"}));
     EXPECT_FALSE(file_exists(occasion_file));
+}
+
+// A contact file as an address book exports it: several cards, folded
+// lines, CR LF, a byte-order mark, grouped properties, version 2.1 and 4.0.
+const std::string three_contacts =
+    "\xef\xbb\xbf"
+    "BEGIN:VCARD\r\n"
+    "VERSION:3.0\r\n"
+    "N:Smith;Ann;;;\r\n"
+    "FN:Ann Smith\r\n"
+    "item1.BDAY;VALUE=date:1980-03-14\r\n"
+    "item1.X-ABLabel:birthday\r\n"
+    "TEL;TYPE=CELL:+1 555 0100\r\n"
+    "END:VCARD\r\n"
+    "BEGIN:VCARD\r\n"
+    "VERSION:4.0\r\n"
+    "FN:Ren\xc3\xa9"
+    "e M\xc3\xbc\r\n"
+    " ller\r\n"
+    "BDAY:--1228\r\n"
+    "END:VCARD\r\n"
+    "BEGIN:VCARD\r\n"
+    "VERSION:2.1\r\n"
+    "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Gray;Lucy;;;\r\n"
+    "FN:Lucy Gray\r\n"
+    "TEL;HOME;VOICE:555 0101\r\n"
+    "END:VCARD\r\n";
+
+const std::string ann_line = record_line("Ann Smith", "03/14", "BIRTHDAY");
+const std::string renee_line = record_line(
+    "Ren\x82"
+    "e M\x81ller",
+    "12/28", "BIRTHDAY");
+
+TEST_F(Exchange, ImportingThreeContactsAddsTwoAndSaysWhyNotTheThird) {
+    write_file("contacts.vcf", three_contacts);
+    const std::string before = record_line("PETER", "01/02", "WEDDING");
+    write_occasions(before);
+    const Outcome first = run("--import contacts.vcf");
+    EXPECT_EQ(first.status, 0) << first.errors;
+    EXPECT_EQ(first.errors, "");
+    EXPECT_EQ(first.output,
+              "contacts.vcf:15: skipped Lucy Gray: no date\n"
+              "added 2, already there 0, skipped 1: no date\n");
+    EXPECT_EQ(occasions(), before + ann_line + renee_line);
+
+    const Outcome again = run("--import contacts.vcf");
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.output,
+              "contacts.vcf:15: skipped Lucy Gray: no date\n"
+              "added 0, already there 2, skipped 1: no date\n");
+    EXPECT_EQ(occasions(), before + ann_line + renee_line) << "nothing added twice";
+    EXPECT_FALSE(file_exists(temporary_file));
+}
+
+TEST_F(Exchange, ADryRunShowsWhatItWouldAddAndWritesNothing) {
+    write_file("contacts.vcf", three_contacts);
+    write_occasions(ann_line);
+    Environment environment{{"LC_ALL", "C.UTF-8"}};
+    const Outcome outcome = run("--import --dry-run contacts.vcf", environment);
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_EQ(outcome.output,
+              "contacts.vcf:15: skipped Lucy Gray: no date\n"
+              "  12/28  Ren\u00e9e M\u00fcller" +
+                  std::string(32 - 12, ' ') +
+                  "  BIRTHDAY\n"
+                  "would add 1, already there 1, skipped 1: no date\n");
+    EXPECT_EQ(occasions(), ann_line);
+    const Outcome nothing_yet = run("--dry-run --import contacts.vcf");
+    EXPECT_EQ(nothing_yet.status, 0);
+    EXPECT_EQ(occasions(), ann_line);
+}
+
+TEST_F(Exchange, ReasonsForSkippingAndTheirCount) {
+    write_file("cards.vcf",
+               "BEGIN:VCARD\nVERSION:4.0\nFN:Text Day\nBDAY;VALUE=text:circa 1800\nEND:VCARD\n"
+               "BEGIN:VCARD\nVERSION:3.0\nFN:No Day\nEND:VCARD\n"
+               "BEGIN:VCARD\nVERSION:3.0\nN:;;;;\nBDAY:19900101\nEND:VCARD\n"
+               "BEGIN:VCARD\nVERSION:3.0\nFN:Also No Day\nEND:VCARD\n");
+    const Outcome outcome = run("--import cards.vcf");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.output,
+              "cards.vcf:4: skipped Text Day: BDAY given as text\n"
+              "cards.vcf:6: skipped No Day: no date\n"
+              "cards.vcf:10: skipped: no name\n"
+              "cards.vcf:15: skipped Also No Day: no date\n"
+              "added 0, already there 0, skipped 4: 1 BDAY given as text, 2 no date, 1 no name\n");
+    EXPECT_FALSE(file_exists(occasion_file)) << "nothing to add makes no file";
+}
+
+TEST_F(Exchange, AFileThatCannotBeReadAddsNothingFromAnyFile) {
+    write_file("good.vcf", three_contacts);
+    write_file("broken.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:X\r\n");
+    write_file("notes.txt", "shopping list\n");
+    write_occasions(ann_line);
+    const struct {
+        const char* arguments;
+        const char* says;
+    } cases[] = {
+        {"--import good.vcf broken.vcf", "broken.vcf:1: the card has no END:VCARD"},
+        {"--import good.vcf notes.txt", "notes.txt: neither contact cards"},
+        {"--import good.vcf missing.vcf", "cannot read missing.vcf"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = run(c.arguments);
+        EXPECT_EQ(outcome.status, 1) << c.arguments;
+        EXPECT_EQ(outcome.output, "") << c.arguments;
+        EXPECT_TRUE(one_line(outcome.errors)) << outcome.errors;
+        EXPECT_NE(outcome.errors.find(c.says), std::string::npos) << outcome.errors;
+        EXPECT_NE(outcome.errors.find("nothing was added"), std::string::npos) << outcome.errors;
+        EXPECT_EQ(occasions(), ann_line) << c.arguments;
+    }
+    write_occasions(ann_line + "\"BOB\",\"02/05\"\r\n");
+    const Outcome damaged = run("--import good.vcf");
+    EXPECT_EQ(damaged.status, 1);
+    EXPECT_TRUE(one_line(damaged.errors)) << damaged.errors;
+    EXPECT_NE(damaged.errors.find("Error 62"), std::string::npos) << damaged.errors;
+    EXPECT_EQ(occasions(), ann_line + "\"BOB\",\"02/05\"\r\n");
+}
+
+TEST_F(Exchange, CalendarsAndStandardInput) {
+    write_file("holidays.ics",
+               "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n"
+               "BEGIN:VEVENT\r\nUID:1\r\nSUMMARY:Grandma's 90th birthday party\r\n"
+               "DTSTART;VALUE=DATE:20270704\r\nRRULE:FREQ=YEARLY\r\nEND:VEVENT\r\n"
+               "BEGIN:VEVENT\r\nUID:2\r\nSUMMARY:Dentist\r\nDTSTART:20270105T090000Z\r\n"
+               "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    const Outcome outcome = run("--import -", {}, "<holidays.ics");
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_EQ(outcome.output,
+              "standard input:10: skipped Dentist: neither yearly nor all-day\n"
+              "added 1, already there 0, skipped 1: neither yearly nor all-day\n");
+    EXPECT_EQ(occasions(),
+              record_line("Grandma's 90th birthday party", "07/04", "Grandma's 90th birt"));
+}
+
+TEST_F(Exchange, AnExportedCalendarImportedBackAddsNothing) {
+    const std::string file = record_line("ANN SMITH", "03/14", "BIRTHDAY") +
+                             record_line(
+                                 "M\x81LLER, REN\x90"
+                                 "E",
+                                 "02/29", "WEDDING; 10TH") +
+                             record_line("BACK\\SLASH \x01", "12/31", "NONE") +
+                             record_line("ANN SMITH", "03/14", "BIRTHDAY") +
+                             record_line("NO DAY", "02/31", "NONE");
+    write_occasions(file);
+    ASSERT_EQ(run("--export-ics", {}, ">calendar.ics").status, 0);
+    const Outcome outcome = run("--import calendar.ics");
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_EQ(outcome.output, "added 0, already there 4, skipped 0\n");
+    EXPECT_EQ(occasions(), file);
+
+    // Into an empty directory it gives the same records, each once.
+    ASSERT_EQ(::unlink(m_directory.file(occasion_file).c_str()), 0);
+    EXPECT_EQ(run("--import calendar.ics").output, "added 3, already there 1, skipped 0\n");
+    EXPECT_EQ(occasions(), record_line("ANN SMITH", "03/14", "BIRTHDAY") +
+                               record_line("M\x81LLER, REN\x90"
+                                           "E",
+                                           "02/29", "WEDDING; 10TH") +
+                               record_line("BACK\\SLASH \x01", "12/31", "NONE"));
+}
+
+// A thousand contacts; the lines they give, in their order.
+std::pair<std::string, std::string> thousand_contacts() {
+    std::string cards, lines;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string name = "Contact " + std::to_string(i);
+        char day[6];
+        std::snprintf(day, sizeof day, "%02d/%02d", i % 12 + 1, i % 28 + 1);
+        cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name + "\r\nBDAY:1970" +
+                 std::string(day, 2) + std::string(day + 3, 2) + "\r\nEND:VCARD\r\n";
+        lines += record_line(name, day, "BIRTHDAY");
+    }
+    return {cards, lines};
+}
+
+// The program importing, killed after a delay; false when it ended first.
+bool killed_during_import(const std::string& directory, std::chrono::microseconds delay) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(directory.c_str()) != 0) ::_exit(127);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execl(TAMBORIX_PROGRAM, TAMBORIX_PROGRAM, "--import", "contacts.vcf", nullptr);
+        ::_exit(127);
+    }
+    std::this_thread::sleep_for(delay);
+    const bool running = ::kill(pid, SIGKILL) == 0;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return running && WIFSIGNALED(status);
+}
+
+TEST_F(Exchange, AnImportKilledAtAnyMomentLeavesTheOldFileOrAllOfIt) {
+    const auto [cards, lines] = thousand_contacts();
+    write_file("contacts.vcf", cards);
+    const std::string before = record_line("ANN", "03/14", "NONE");
+    // One import to its end, timed, gives the whole new file.
+    write_occasions(before);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(run("--import contacts.vcf").output, "added 1000, already there 0, skipped 0\n");
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - start);
+    ASSERT_EQ(occasions(), before + lines);
+
+    // Kills spread over that time and a little beyond it.
+    int old_kept = 0, all_added = 0;
+    for (int i = 0; i < 40; ++i) {
+        write_occasions(before);
+        const bool killed = killed_during_import(m_directory.path(), took * i / 32);
+        const std::string after = occasions();
+        if (after == before) {
+            ++old_kept;
+        } else {
+            ASSERT_EQ(after, before + lines)
+                << "killed " << killed << " after " << (took * i / 32).count()
+                << " us: neither the old file nor the whole new one";
+            ++all_added;
+        }
+    }
+    RecordProperty("old_file_kept", old_kept);
+    RecordProperty("all_added", all_added);
+    // A new file a kill left behind is no obstacle to the next import.
+    write_occasions(before);
+    EXPECT_EQ(run("--import contacts.vcf").output, "added 1000, already there 0, skipped 0\n");
+    EXPECT_EQ(occasions(), before + lines);
 }
 
 }  // namespace

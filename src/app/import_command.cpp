@@ -1,0 +1,180 @@
+#include "app/import_command.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/command_answers.h"
+#include "app/locale_text.h"
+#include "app/occasion_list.h"
+#include "app/program.h"
+#include "exchange/calendar_reader.h"
+#include "exchange/cp437_text.h"
+#include "exchange/format_error.h"
+#include "exchange/imported_occasion.h"
+#include "exchange/vcard_occasions.h"
+#include "exchange/vcard_reader.h"
+#include "store/file_table.h"
+
+namespace tamborix {
+
+namespace {
+
+// Larger files are no address book or calendar a person keeps.
+constexpr std::size_t largest_file = 64 * 1024 * 1024;
+
+struct SourceFailure {
+    std::string message;
+};
+
+std::string read_whole(const std::string& name) {
+    std::string bytes;
+    if (name == "-") {
+        bytes.assign(std::istreambuf_iterator<char>(std::cin), {});
+        if (std::cin.bad()) throw SourceFailure{"cannot read standard input"};
+    } else {
+        std::ifstream in(name, std::ios::binary);
+        if (!in) throw SourceFailure{"cannot read " + name + ": " + std::strerror(errno)};
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+        if (in.bad()) throw SourceFailure{"cannot read " + name};
+    }
+    if (bytes.size() > largest_file) throw SourceFailure{name + " is larger than 64 MiB"};
+    return bytes;
+}
+
+bool begins_with_ignoring_case(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        char c = text[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != prefix[i]) return false;
+    }
+    return true;
+}
+
+// Contact cards or a calendar, told by how the text begins.
+ImportBatch occasions_of_file(const std::string& name, const std::string& bytes) {
+    std::string_view text = bytes;
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    const std::size_t start = text.find_first_not_of(" \t\r\n");
+    text.remove_prefix(start == std::string_view::npos ? text.size() : start);
+    const std::string shown = name == "-" ? "standard input" : name;
+    try {
+        if (begins_with_ignoring_case(text, "BEGIN:VCARD"))
+            return occasions_of_cards(read_vcards(bytes));
+        if (begins_with_ignoring_case(text, "BEGIN:VCALENDAR")) return occasions_of_calendar(bytes);
+    } catch (const FormatError& e) {
+        throw SourceFailure{shown + (e.line() > 0 ? ":" + std::to_string(e.line()) : "") + ": " +
+                            e.what()};
+    }
+    throw SourceFailure{shown + ": neither contact cards (vCard) nor a calendar (iCalendar)"};
+}
+
+struct Found {
+    OccasionRecord record;
+    std::string place;  // "cards.vcf:12"
+};
+
+struct Tally {
+    std::vector<OccasionRecord> to_add;
+    int already_there = 0;
+};
+
+// The records not yet in the file nor earlier in this import, compared as
+// they would be stored.
+Tally tally(const std::vector<Found>& found, const std::vector<OccasionRecord>& present) {
+    std::vector<OccasionRecord> known;
+    known.reserve(present.size() + found.size());
+    for (const OccasionRecord& r : present) known.push_back(entered_record(r));
+    Tally t;
+    for (const Found& f : found) {
+        if (std::find(known.begin(), known.end(), f.record) != known.end()) {
+            ++t.already_there;
+            continue;
+        }
+        known.push_back(f.record);
+        t.to_add.push_back(f.record);
+    }
+    return t;
+}
+
+std::string skipped_summary(const std::vector<std::string>& reasons) {
+    std::string text = "skipped " + std::to_string(reasons.size());
+    std::vector<std::pair<std::string, int>> counts;
+    for (const std::string& reason : reasons) {
+        auto it = std::find_if(counts.begin(), counts.end(),
+                               [&](const auto& c) { return c.first == reason; });
+        if (it == counts.end())
+            counts.push_back({reason, 1});
+        else
+            ++it->second;
+    }
+    if (counts.size() == 1) return text + ": " + counts[0].first;
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        text += (i == 0 ? ": " : ", ") + std::to_string(counts[i].second) + " " + counts[i].first;
+    return text;
+}
+
+}  // namespace
+
+int import_occasions(const CommandLine& command_line) {
+    const LocaleText text = LocaleText::of_environment();
+    std::vector<Found> found;
+    std::string report;  // the skipped entries, one line each
+    std::vector<std::string> reasons;
+    try {
+        for (const std::string& name : command_line.files) {
+            const ImportBatch batch = occasions_of_file(name, read_whole(name));
+            const std::string shown = name == "-" ? "standard input" : name;
+            for (const ImportedOccasion& o : batch.occasions)
+                found.push_back({o.record, shown + ":" + std::to_string(o.line)});
+            for (const SkippedEntry& s : batch.skipped) {
+                report += text.show(shown) + ":" + std::to_string(s.line) + ": skipped" +
+                          (s.who.empty() ? "" : " " + text.show(cp437_from_utf8(s.who))) + ": " +
+                          s.reason + "\n";
+                reasons.push_back(s.reason);
+            }
+        }
+    } catch (const SourceFailure& failure) {
+        std::fprintf(stderr, "tamborix: --import: %s; nothing was added\n",
+                     text.show(failure.message).c_str());
+        return 1;
+    }
+
+    Tally result;
+    try {
+        FileTable files(FileTable::large_block_size);
+        if (command_line.dry_run) {
+            std::vector<OccasionRecord> present;
+            read_occasion_file(files, [&](const OccasionRecord& r) { present.push_back(r); });
+            result = tally(found, present);
+        } else {
+            files.add_records(temporary_file_name, occasion_file_name,
+                              [&](const std::vector<OccasionRecord>& present) {
+                                  result = tally(found, present);
+                                  return result.to_add;
+                              });
+        }
+    } catch (const RunTimeError& error) {
+        report_file_error(command_line.dry_run ? "read" : "add to", error);
+        return 1;
+    }
+
+    std::string answer = report;
+    if (command_line.dry_run)
+        for (const OccasionRecord& r : result.to_add)
+            answer += format_occasion_line(r, false, text);
+    answer += (command_line.dry_run ? "would add " : "added ") +
+              std::to_string(result.to_add.size()) + ", already there " +
+              std::to_string(result.already_there) + ", " + skipped_summary(reasons) + "\n";
+    return write_answer(stdout, answer) ? 0 : 1;
+}
+
+}  // namespace tamborix
