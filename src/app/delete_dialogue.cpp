@@ -25,13 +25,14 @@ Screen Program::run_delete_dialogue() {
     m_files.open_file(copy_source, occasion_file_name, FileMode::Input);
     const BasicString wanted = left_part(s.delete_name, 3);
     std::vector<OccasionRecord> removed;
+    OccasionRecord record;  // its strings serve every record of the copy
     while (!m_files.at_end_of_file(copy_source)) {
-        const OccasionRecord record = m_files.read_record(copy_source);
+        m_files.read_record_into(copy_source, record);
         s.record_name = record.name;
         s.record_date = record.date;
         s.record_occasion = record.occasion;
         if (compare_strings(left_part(s.record_name, 3), wanted) != StringCompareResult::Equal) {
-            m_files.write_record(copy_target, record);
+            m_files.copy_record(copy_source, copy_target, record);
             continue;
         }
         m_console.move_cursor(offer_row, 1);
@@ -48,7 +49,7 @@ Screen Program::run_delete_dialogue() {
         for (;;) {
             s.delete_key = m_console.poll_key();
             if (s.delete_key == BasicString("N") || s.delete_key == BasicString("n")) {
-                m_files.write_record(copy_target, record);
+                m_files.copy_record(copy_source, copy_target, record);
                 break;
             }
             if (s.delete_key == BasicString("Y") || s.delete_key == BasicString("y")) {

@@ -105,6 +105,7 @@ class OpenFile {
     std::string unwritten;
     std::unique_ptr<HandleSource> source;
     std::unique_ptr<RecordReader> reader;
+    std::uint64_t record_start = 0;  // Input only: the offset of the record read last
 
   private:
     FileSystem& m_file_system;
@@ -350,6 +351,7 @@ OccasionRecord FileTable::read_record(int number, Where where) {
 
 void FileTable::read_record_into(int number, OccasionRecord& record, Where where) {
     OpenFile& file = input_file_of(number, where);
+    file.record_start = file.reader->offset();
     const bool whole =
         at_place(where, [&] { return tamborix::read_record_into(*file.reader, record); });
     if (!whole) raise_error(error::input_past_end, where);
@@ -389,6 +391,20 @@ void FileTable::write_record(int number, const OccasionRecord& record, Where whe
         } else {
             append_line(file, line);
         }
+    });
+}
+
+void FileTable::copy_record(int from, int to, const OccasionRecord& record, Where where) {
+    OpenFile& source = input_file_of(from, where);
+    OpenFile& target = open_file_of(to, where);
+    const auto line = source.reader->bytes_since(source.record_start);
+    if (target.mode != FileMode::Output || !line || !is_record_line(*line, record)) {
+        write_record(to, record, where);
+        return;
+    }
+    at_place(where, [&] {
+        target.unwritten += *line;
+        if (target.unwritten.size() >= output_piece_size) write_out(target);
     });
 }
 

@@ -60,6 +60,11 @@ class FileTable {
     void pass_records_outside_month(int number, const BasicString& month,
                                     Where where = Where::current());
     void write_record(int number, const OccasionRecord& record, Where where = Where::current());
+    // Writes `record`, the one just read from `from`, to `to` as
+    // write_record does; when its line was read exactly as writing it gives,
+    // those bytes are copied as they are instead of being built again.
+    void copy_record(int from, int to, const OccasionRecord& record,
+                     Where where = Where::current());
     void close_file(int number, Where where = Where::current());
     // Also removes every new file that has not replaced its target.
     void close_all_files(Where where = Where::current());

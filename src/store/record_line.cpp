@@ -26,4 +26,30 @@ std::string encode_record_line(const OccasionRecord& record) {
     return line;
 }
 
+namespace {
+
+// A field that stores as itself: storable_field would change nothing.
+bool stores_unchanged(std::string_view field) {
+    return field.size() <= max_stored_field && field.find_first_of("\"\x1a") == field.npos;
+}
+
+// Takes `expected` off the front of `bytes`, if it is there.
+bool take(std::string_view& bytes, std::string_view expected) {
+    if (!bytes.starts_with(expected)) return false;
+    bytes.remove_prefix(expected.size());
+    return true;
+}
+
+}  // namespace
+
+bool is_record_line(std::string_view bytes, const OccasionRecord& record) {
+    const std::string_view fields[] = {record.name.bytes(), record.date.bytes(),
+                                       record.occasion.bytes()};
+    const std::string_view separators[] = {"\"", "\",\"", "\",\"", "\"\r\n"};
+    for (std::size_t i = 0; i < 3; ++i)
+        if (!stores_unchanged(fields[i]) || !take(bytes, separators[i]) || !take(bytes, fields[i]))
+            return false;
+    return take(bytes, separators[3]) && bytes.empty();
+}
+
 }  // namespace tamborix

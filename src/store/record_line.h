@@ -20,4 +20,8 @@ BasicString storable_field(const BasicString& field);
 // The bytes of the line for a record, fields made storable.
 std::string encode_record_line(const OccasionRecord& record);
 
+// Whether `bytes` are exactly encode_record_line(record), found without
+// building the line.
+bool is_record_line(std::string_view bytes, const OccasionRecord& record);
+
 }  // namespace tamborix

@@ -26,6 +26,7 @@ RecordReader::RecordReader(ByteSource& source, std::uint64_t length_at_open, std
 void RecordReader::read_block() {
     const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(
         m_block_size, m_length_at_open - std::min(m_position, m_length_at_open)));
+    m_block_offset = m_position;
     const std::size_t got = std::min(
         wanted, m_source.read_at(m_position, reinterpret_cast<char*>(m_block.data()), wanted));
     m_position += got;
@@ -137,6 +138,13 @@ void RecordReader::pass_records_outside_month(std::string_view month) {
         m_index = tamborix::pass_records_outside_month(data, m_data_end < m_filled, m_index, month);
         if (m_index < m_filled) return;
     }
+}
+
+std::optional<std::string_view> RecordReader::bytes_since(std::uint64_t start) const {
+    if (start < m_block_offset || start > offset()) return std::nullopt;
+    return std::string_view(
+        reinterpret_cast<const char*>(m_block.data()) + (start - m_block_offset),
+        static_cast<std::size_t>(offset() - start));
 }
 
 std::optional<BasicString> RecordReader::read_field() {

@@ -42,6 +42,12 @@ class RecordReader {
     // would have given.
     void pass_records_outside_month(std::string_view month);
 
+    // The file offset of the next unread byte.
+    std::uint64_t offset() const { return m_block_offset + m_index; }
+    // The bytes read since `start` (an earlier offset()), while they are
+    // all still in the block; nothing once the block has moved past them.
+    std::optional<std::string_view> bytes_since(std::uint64_t start) const;
+
   private:
     static constexpr int end_of_data = -1;
 
@@ -54,7 +60,8 @@ class RecordReader {
 
     ByteSource& m_source;
     std::uint64_t m_length_at_open;
-    std::uint64_t m_position = 0;  // offset of the next block
+    std::uint64_t m_position = 0;      // offset of the next block
+    std::uint64_t m_block_offset = 0;  // offset of the block's first byte
     std::vector<unsigned char> m_block;
     std::size_t m_block_size;
     std::size_t m_filled = 0;  // bytes of the block in use, the end mark included
