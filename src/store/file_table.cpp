@@ -2,11 +2,13 @@
 //
 // Two copies of the program may work on the same occasion file. The rules
 // that keep every record:
-// - Appending takes an exclusive lock on the file for the one write and its
-//   flush, and first makes sure the open file is still the one of that name
-//   (a deletion in the other copy may have renamed a new file over it); if
-//   not, it opens the name again. The append point is found afresh under the
-//   lock, so the other copy's lines are never overwritten or cut.
+// - Appending takes an exclusive lock on the file for the one change, and
+//   first makes sure the open file is still the one of that name (a change
+//   in the other copy may have renamed a new file over it); if not, it opens
+//   the name again. The append point is found afresh under the lock, so the
+//   other copy's lines are never overwritten or cut. The line goes into a
+//   new copy of the file that replaces it, never into the file in place: a
+//   power cut half-way through a write cannot leave half a line.
 // - A file opened for reading is looked at under a shared lock, so its
 //   length at open ends on a whole line, and reading never goes past it.
 // - A replacement (the deletion's new file) is always a file this table has
@@ -71,6 +73,20 @@ auto at_place(std::source_location where, Operation&& operation) {
 
 [[noreturn]] void fail(int number, std::string reason) {
     throw FileFailure(number, std::move(reason));
+}
+
+// Copies length bytes in large pieces; the source must hold them.
+void copy_bytes(FileSystem& file_system, FileSystem::Handle from, std::uint64_t from_offset,
+                std::uint64_t length, FileSystem::Handle to, std::uint64_t to_offset) {
+    std::string piece(std::min<std::uint64_t>(length, output_piece_size), '\0');
+    for (std::uint64_t done = 0; done < length;) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), length - done));
+        const std::size_t got = file_system.read_at(from, from_offset + done, piece.data(), want);
+        if (got == 0) fail(error::system_failure, "it was cut while it was copied");
+        file_system.write_at(to, to_offset + done, std::string_view(piece.data(), got));
+        done += got;
+    }
 }
 
 }  // namespace
@@ -267,10 +283,17 @@ void FileTable::open_output(int number, const std::string& name, const std::stri
     // when it replaces it.
     const bool target_exists =
         !target_path.empty() && m_file_system.status_of(target_path, true).has_value();
-    const unsigned mode = target_exists ? 0600 : 0666;
+    auto replacement = new_replacement(in_directory(directory, name), target_exists ? 0600 : 0666);
+    m_files[number] = std::make_unique<OpenFile>(m_file_system, FileMode::Output, replacement->path,
+                                                 replacement->handle, false);
+    m_replacements[name] = std::move(replacement);
+}
+
+std::unique_ptr<FileTable::Replacement> FileTable::new_replacement(const std::string& path,
+                                                                   unsigned mode) {
     auto replacement = std::make_unique<Replacement>();
-    replacement->path = in_directory(directory, name);
-    replacement->handle = create_replacement(replacement->path, mode);
+    replacement->path = path;
+    replacement->handle = create_replacement(path, mode);
     if (replacement->handle < 0) {
         // Another copy is writing its replacement under this name.
         replacement->path += "." + std::to_string(::getpid());
@@ -279,9 +302,7 @@ void FileTable::open_output(int number, const std::string& name, const std::stri
         replacement->handle = create_replacement(replacement->path, mode);
         if (replacement->handle < 0) fail(error::file_exists, "a file of that name is in use");
     }
-    m_files[number] = std::make_unique<OpenFile>(m_file_system, FileMode::Output, replacement->path,
-                                                 replacement->handle, false);
-    m_replacements[name] = std::move(replacement);
+    return replacement;
 }
 
 // A new file under the path, locked; -1 when another copy's replacement
@@ -408,6 +429,9 @@ void FileTable::copy_record(int from, int to, const OccasionRecord& record, Wher
     });
 }
 
+// The line goes into a new copy of the file that then replaces it, so that
+// at every moment, a power cut included, the file is either the old one or
+// the new one with the line.
 void FileTable::append_line(OpenFile& file, const std::string& line) {
     lock(file.handle, LockKind::Exclusive);
     while (!still_named(file.handle, file.path)) {
@@ -423,23 +447,32 @@ void FileTable::append_line(OpenFile& file, const std::string& line) {
         ~Unlock() { file_system.unlock(handle); }
     } unlock{m_file_system, file.handle};
 
+    const std::string target_path = final_path(file.path);
+    const FileStatus present = m_file_system.status(file.handle);
     const DataEnd end = find_data_end(m_file_system, file.handle);
-    // A line put after bytes the listing does not show would never be seen,
-    // and one put before them would end the data before them.
-    if (end.hides_bytes) fail(error::system_failure, "it holds bytes after an end mark");
+    std::unique_ptr<Replacement> copy = new_replacement(target_path + ".$$$", 0600);
     try {
-        // Stale end marks give way to the new line.
-        if (end.offset < end.length) m_file_system.cut(file.handle, end.offset);
-        m_file_system.write_at(file.handle, end.offset, line);
-        m_file_system.flush(file.handle);
-    } catch (const FileFailure&) {
-        try {
-            m_file_system.cut(file.handle, end.offset);
-        } catch (const FileFailure&) {
-        }
+        // Stale end marks give way to the line; bytes hidden behind a mark
+        // stay behind it.
+        copy_bytes(m_file_system, file.handle, 0, end.offset, copy->handle, 0);
+        m_file_system.write_at(copy->handle, end.offset, line);
+        if (end.hides_bytes)
+            copy_bytes(m_file_system, file.handle, end.offset, end.length - end.offset,
+                       copy->handle, end.offset + line.size());
+        m_file_system.set_mode_and_owner(copy->handle, present);
+        m_file_system.flush(copy->handle);
+        m_file_system.rename(copy->path, target_path);
+    } catch (...) {
+        discard(*copy);
         throw;
     }
+    // From here on the file of that name is the copy.
+    m_file_system.unlock(file.handle);
+    unlock.handle = copy->handle;
+    file.reopen(copy->handle);
+    copy->handle = -1;
     file.position = end.offset + line.size();
+    m_file_system.flush_directory(directory_of(target_path));
 }
 
 void FileTable::close_open_file(int number, Where where) {
@@ -568,13 +601,9 @@ void FileTable::finish_replacing(Replacement& replacement, const std::string& ta
         }
         // Bytes behind the end of data go along unchanged.
         const DataEnd end = find_data_end(m_file_system, target.handle);
-        if (end.hides_bytes) {
-            std::string hidden(end.length - end.offset, '\0');
-            const std::size_t got =
-                m_file_system.read_at(target.handle, end.offset, hidden.data(), hidden.size());
-            hidden.resize(got);
-            m_file_system.write_at(replacement.handle, length, hidden);
-        }
+        if (end.hides_bytes)
+            copy_bytes(m_file_system, target.handle, end.offset, end.length - end.offset,
+                       replacement.handle, length);
         m_file_system.set_mode_and_owner(replacement.handle, present);
     }
     m_file_system.flush(replacement.handle);
@@ -640,29 +669,14 @@ std::vector<OccasionRecord> FileTable::add_to_locked(FileSystem::Handle target,
     if (chosen.empty()) return chosen;
 
     const std::string directory = directory_of(target_path);
-    Replacement replacement;
-    replacement.path = in_directory(directory, replacement_name);
-    replacement.handle = create_replacement(replacement.path, 0600);
-    if (replacement.handle < 0) {
-        // Another copy is writing its replacement under this name.
-        replacement.path += "." + std::to_string(::getpid());
-        if (take_away_leftover(replacement.path))
-            replacement.handle = create_replacement(replacement.path, 0600);
-        if (replacement.handle < 0) fail(error::file_exists, "a file of that name is in use");
-    }
+    const std::unique_ptr<Replacement> made =
+        new_replacement(in_directory(directory, replacement_name), 0600);
+    Replacement& replacement = *made;
     try {
         // The old bytes as they are, stale end marks left behind, then the
         // new lines.
-        std::string piece(output_piece_size, '\0');
-        std::uint64_t at = 0;
-        while (at < end.offset) {
-            const std::size_t want =
-                static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), end.offset - at));
-            const std::size_t got = m_file_system.read_at(target, at, piece.data(), want);
-            if (got == 0) fail(error::input_past_end, "it became shorter");
-            m_file_system.write_at(replacement.handle, at, std::string_view(piece.data(), got));
-            at += got;
-        }
+        copy_bytes(m_file_system, target, 0, end.offset, replacement.handle, 0);
+        std::uint64_t at = end.offset;
         std::string lines;
         for (const OccasionRecord& record : chosen) {
             lines += encode_record_line(record);

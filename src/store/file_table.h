@@ -110,6 +110,7 @@ class FileTable {
     void append_line(OpenFile& file, const std::string& line);
     void lock(FileSystem::Handle handle, LockKind kind);
     bool still_named(FileSystem::Handle handle, const std::string& path);
+    std::unique_ptr<Replacement> new_replacement(const std::string& path, unsigned mode);
     FileSystem::Handle create_replacement(const std::string& path, unsigned mode);
     bool take_away_leftover(const std::string& path);
     void finish_replacing(Replacement& replacement, const std::string& target_name,

@@ -105,14 +105,18 @@ TEST(FilesOnDisk, BytesAfterAnEndMarkAreNeverCut) {
         EXPECT_EQ(read_file(directory.file(occasion_file)), contents);
     }
     {
-        // An add would land where no listing shows it: refused.
+        // An add goes before the mark, where the listing shows it.
         Copy copy(directory.path());
         ASSERT_TRUE(copy.wait_for_main_menu() && copy.open_entry_screen());
         ASSERT_TRUE(copy.fill_in_record("New person", date_in_other_month(), "NONE"));
-        copy.send("Y\r");
-        EXPECT_TRUE(copy.wait_for_error_report(51));
-        EXPECT_EQ(copy.session().wait_for_exit(), 1);
-        EXPECT_EQ(read_file(directory.file(occasion_file)), contents);
+        ASSERT_TRUE(copy.confirm_record());
+        copy.send("\x1b");
+        ASSERT_TRUE(copy.wait_for_main_menu());
+        end_at_main_menu(copy);
+        EXPECT_EQ(read_file(directory.file(occasion_file)),
+                  kept_line + record_line("New person", date_in_other_month(), "NONE") + "\x1a" +
+                      gone_line);
+        EXPECT_EQ(directory_entries(directory.path()), std::vector<std::string>{occasion_file});
     }
     {
         // A deletion carries the hidden bytes along.

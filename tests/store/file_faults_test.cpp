@@ -179,18 +179,14 @@ TEST_F(FaultTest, FullDiskWhileAppending) {
     fill_up();
     FileTable files;
     files.open_file(1, occasion_file, FileMode::Append);
-    // The file's last block takes a few records; the one that overruns it
-    // fails part-way.
-    const auto [failure, written] = write_until_failure(files, 1, 100);
-    EXPECT_EQ(failure, error::disk_full);
-    EXPECT_GE(written, 1);
+    // An add writes a new copy of the file, which finds no room.
+    EXPECT_EQ(error_of([&] { files.write_record(1, long_record(0)); }), error::disk_full);
+    EXPECT_EQ(file_bytes("TAMBORIX"), ann);
+    EXPECT_EQ(fs::exists("TAMBORIX.$$$"), false) << "the copy was left behind";
+    fs::remove("FILLER");
+    files.write_record(1, long_record(0));
     files.close_all_files();
-    EXPECT_EQ(file_bytes("TAMBORIX"), ann + long_lines(written));
-    FileTable reader;
-    reader.open_file(1, occasion_file, FileMode::Input);
-    EXPECT_EQ(reader.read_record(1), record("ANN", "03/14", "NONE"));
-    for (int i = 0; i < written; ++i) EXPECT_EQ(reader.read_record(1), long_record(i));
-    EXPECT_TRUE(reader.at_end_of_file(1));
+    EXPECT_EQ(file_bytes("TAMBORIX"), ann + long_lines(1));
 }
 
 TEST_F(FaultTest, FullDiskWhileWritingTheTemporaryFile) {

@@ -155,8 +155,8 @@ TEST_P(FileTableTest, AppendPoint) {
 }
 
 // Bytes after the first end mark that are not all end marks are hidden from
-// every listing; no change may lose them, and no add may go where it would
-// not be listed.
+// every listing; no change may lose them, and an add must go where it is
+// listed.
 TEST_P(FileTableTest, BytesHiddenBehindAnEndMarkAreKept) {
     const struct {
         const char* what;
@@ -176,11 +176,19 @@ TEST_P(FileTableTest, BytesHiddenBehindAnEndMarkAreKept) {
         files.close_file(1);
         EXPECT_EQ(file_bytes("TAMBORIX"), c.before) << "opening to add and leaving";
 
+        // An add goes where the listing shows it, before the mark.
+        const std::size_t mark = c.before.find('\x1a');
+        const std::string added =
+            c.before.substr(0, mark) + line_of("NEW", "12/31", "ONE") + c.before.substr(mark);
         files.open_file(1, occasion_file, FileMode::Append);
-        EXPECT_EQ(error_of([&] { files.write_record(1, record("NEW", "12/31", "ONE")); }),
-                  error::system_failure);
+        files.write_record(1, record("NEW", "12/31", "ONE"));
+        EXPECT_EQ(file_bytes("TAMBORIX"), added) << "adding";
         files.close_file(1);
-        EXPECT_EQ(file_bytes("TAMBORIX"), c.before) << "adding";
+        EXPECT_EQ(file_bytes("TAMBORIX"), added) << "adding, then leaving";
+        ReadOutcome listed_after = listed;
+        listed_after.records.push_back({"NEW", "12/31", "ONE"});
+        EXPECT_EQ(read_file(files), listed_after);
+        write_bytes("TAMBORIX", c.before);
 
         // A deletion that keeps everything carries the hidden bytes along.
         files.open_replacement(3, temporary_file, occasion_file);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "store/file_table.h"
+#include "store/lock_wait.h"
 #include "store/record_line.h"
 #include "store_test_support.h"
 
@@ -222,6 +223,61 @@ TEST_F(TwoCopiesTest, TwoAppendersNeverOverwriteEachOther) {
         a.close_file(1);
         EXPECT_EQ(file_bytes("TAMBORIX"), lines_of({1, 2, 3, 4}));
     }
+}
+
+// Another copy in the middle of writing a line, played by the test: it
+// holds the file's lock while it writes the first half of the line, and
+// writes the rest and lets go only when the table has found the lock held.
+class HalfWrittenLine final : public LockWait {
+  public:
+    explicit HalfWrittenLine(const std::string& line) : m_line(line) {
+        m_fd = ::open("TAMBORIX", O_WRONLY | O_CLOEXEC);
+        EXPECT_GE(m_fd, 0);
+        EXPECT_EQ(::flock(m_fd, LOCK_EX), 0);
+        m_at = ::lseek(m_fd, 0, SEEK_END);
+        write_part(0, m_line.size() / 2);
+    }
+    ~HalfWrittenLine() override { ::close(m_fd); }
+    void wait_for_lock() override {
+        if (waits++ == 0) {
+            write_part(m_line.size() / 2, m_line.size());
+            ::flock(m_fd, LOCK_UN);
+        }
+    }
+    int waits = 0;
+
+  private:
+    void write_part(std::size_t from, std::size_t to) {
+        EXPECT_EQ(::pwrite(m_fd, m_line.data() + from, to - from, m_at + static_cast<off_t>(from)),
+                  static_cast<ssize_t>(to - from));
+    }
+    std::string m_line;
+    int m_fd = -1;
+    off_t m_at = 0;
+};
+
+TEST_F(TwoCopiesTest, AnAddWaitsForTheOtherCopysLineAndLandsWholeAfterIt) {
+    write_bytes("TAMBORIX", lines_of({1}));
+    a.open_file(1, occasion_file, FileMode::Append);
+    HalfWrittenLine other(lines_of({2}));
+    a.set_lock_wait(other);
+    a.write_record(1, numbered(3));
+    EXPECT_EQ(other.waits, 1) << "the add did not wait for the lock";
+    a.close_file(1);
+    EXPECT_EQ(file_bytes("TAMBORIX"), lines_of({1, 2, 3}));
+}
+
+TEST_F(TwoCopiesTest, AReaderOpenedDuringTheOtherCopysLineSeesOnlyWholeRecords) {
+    write_bytes("TAMBORIX", lines_of({1}));
+    {
+        HalfWrittenLine other(lines_of({2}));
+        a.set_lock_wait(other);
+        a.open_file(1, occasion_file, FileMode::Input);
+        EXPECT_EQ(other.waits, 1) << "the open did not wait for the lock";
+    }
+    EXPECT_EQ(a.read_record(1), numbered(1));
+    EXPECT_EQ(a.read_record(1), numbered(2));
+    EXPECT_TRUE(a.at_end_of_file(1));
 }
 
 }  // namespace

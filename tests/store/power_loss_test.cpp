@@ -1,0 +1,238 @@
+// Power cuts at every call of each change to the occasion file. Each change
+// runs once on the simulated disk to count its calls; then, for every call
+// in turn, it runs again with the power cut there, and every way the disk
+// can come back (each unflushed change kept, torn at sectors or lost) is
+// read back through the table. The file must be the one before the change
+// or the one after it, and once the program has told the user a change is
+// made, the one after it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "runtime/run_time_error.h"
+#include "simulated_disk.h"
+#include "store/file_table.h"
+#include "store/record_line.h"
+#include "store_test_support.h"
+
+namespace tamborix::test {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+// The occasion file's bytes, or nothing when there is none.
+using Outcome = std::optional<std::string>;
+
+OccasionRecord numbered(int i) {
+    return record("PERSON " + std::to_string(i), "03/" + std::to_string(10 + i % 20), "OCCASION");
+}
+
+// Records enough for several sectors.
+std::string lines(int from, int to, int except = -1) {
+    std::string bytes;
+    for (int i = from; i < to; ++i)
+        if (i != except) bytes += encode_record_line(numbered(i));
+    return bytes;
+}
+
+void add(FileTable& files, const OccasionRecord& r, const std::function<void()>& told) {
+    files.open_file(1, occasion_file, FileMode::Append);
+    files.write_record(1, r);
+    told();
+    files.close_file(1);
+}
+
+// The deletion of one record as the program runs it; `meanwhile` runs
+// between the copy and the replacement.
+void delete_one(FileTable& files, int gone, const std::function<void()>& meanwhile,
+                const std::function<void()>& told) {
+    files.open_file(1, occasion_file, FileMode::Append);
+    files.open_replacement(3, temporary_file, occasion_file);
+    files.open_file(2, occasion_file, FileMode::Input);
+    std::vector<OccasionRecord> removed;
+    while (!files.at_end_of_file(2)) {
+        const OccasionRecord r = files.read_record(2);
+        if (r == numbered(gone))
+            removed.push_back(r);
+        else
+            files.write_record(3, r);
+    }
+    files.close_file(1);
+    files.close_file(2);
+    files.close_file(3);
+    meanwhile();
+    files.replace_file(temporary_file, occasion_file, removed);
+    told();
+}
+
+struct Change {
+    const char* name;
+    Files before;
+    // Runs the change with a table and another copy's table on the disk;
+    // `told` marks each moment the user learns that a step is done.
+    std::function<void(FileTable& table, FileTable& other, const std::function<void()>& told)> run;
+    // The occasion file after 0, 1, ... steps the user was told of.
+    std::vector<Outcome> states;
+};
+
+std::vector<Change> changes() {
+    const std::string old_lines = lines(0, 40);
+    return {
+        {"an add to an existing file",
+         {{"TAMBORIX", old_lines}},
+         [](FileTable& t, FileTable&, const auto& told) { add(t, numbered(40), told); },
+         {old_lines, lines(0, 41)}},
+        {"an add to a file ending in end marks",
+         {{"TAMBORIX", old_lines + "\x1a\x1a"}},
+         [](FileTable& t, FileTable&, const auto& told) { add(t, numbered(40), told); },
+         {old_lines + "\x1a\x1a", lines(0, 41)}},
+        {"an add to a file with bytes hidden behind an end mark",
+         {{"TAMBORIX", old_lines + "\x1a" + "HIDDEN"}},
+         [](FileTable& t, FileTable&, const auto& told) { add(t, numbered(40), told); },
+         {old_lines + "\x1a" + "HIDDEN", lines(0, 41) + "\x1a" + "HIDDEN"}},
+        {"an add that creates the file",
+         {},
+         [](FileTable& t, FileTable&, const auto& told) {
+             t.open_file(1, occasion_file, FileMode::Append);
+             told();  // the entry screen is shown on a file that exists
+             t.write_record(1, numbered(0));
+             told();
+             t.close_file(1);
+         },
+         {std::nullopt, std::string(), lines(0, 1)}},
+        {"a deletion",
+         {{"TAMBORIX", old_lines}},
+         [](FileTable& t, FileTable&, const auto& told) {
+             delete_one(
+                 t, 7, [] {}, told);
+         },
+         {old_lines, lines(0, 40, 7)}},
+        {"a deletion rebuilt after the other copy's add",
+         {{"TAMBORIX", old_lines}},
+         [](FileTable& t, FileTable& other, const auto& told) {
+             delete_one(
+                 t, 7, [&] { add(other, numbered(40), told); }, told);
+         },
+         {old_lines, lines(0, 41), lines(0, 41, 7)}},
+    };
+}
+
+// The occasion file after a reboot, read back through the table.
+struct Reading {
+    Outcome bytes;
+    ReadOutcome records;
+};
+
+Reading read_back(const Files& files) {
+    SimulatedDisk disk(files);
+    FileTable table(disk, FileTable::standard_block_size);
+    Reading reading;
+    if (!table.file_exists(occasion_file)) return reading;
+    reading.bytes = files.at("TAMBORIX");
+    table.open_file(1, occasion_file, FileMode::Input);
+    while (!table.at_end_of_file(1)) {
+        if (error_of([&] {
+                const OccasionRecord r = table.read_record(1);
+                reading.records.records.push_back({r.name.str(), r.date.str(), r.occasion.str()});
+            }) == error::input_past_end) {
+            reading.records.incomplete = true;
+            break;
+        }
+    }
+    return reading;
+}
+
+ReadOutcome records_of(const Outcome& bytes) {
+    if (!bytes) return {};
+    return read_back({{"TAMBORIX", *bytes}}).records;
+}
+
+// The change up to the power cut after `calls` calls (or whole, when it
+// makes fewer); how many steps the user was told of by then.
+struct ChangeRun {
+    SimulatedDisk disk;
+    int told = 0;
+    long calls = 0;
+};
+
+void run_until_cut(const Change& change, std::optional<long> calls, ChangeRun& run) {
+    if (calls) run.disk.cut_power_after(*calls);
+    try {
+        FileTable table(run.disk, FileTable::standard_block_size);
+        FileTable other(run.disk, FileTable::standard_block_size);
+        change.run(table, other, [&] { ++run.told; });
+    } catch (const PowerCut&) {
+    }
+    run.calls = run.disk.calls();
+}
+
+constexpr std::size_t most_patterns = 4096;
+
+TEST(PowerLoss, EveryCrashLeavesTheOldFileOrTheNewOne) {
+    // The generator's start value is printed so that a failing sample can be
+    // drawn again.
+    const std::uint64_t start_value = std::random_device()();
+    std::mt19937_64 generator(start_value);
+    long crash_points = 0, patterns = 0;
+    for (const Change& change : changes()) {
+        SCOPED_TRACE(change.name);
+        ChangeRun whole{SimulatedDisk(change.before)};
+        run_until_cut(change, std::nullopt, whole);
+        ASSERT_EQ(whole.told + 1, static_cast<int>(change.states.size()));
+        ASSERT_EQ(whole.disk.visible_files().count("TAMBORIX")
+                      ? Outcome(whole.disk.visible_files().at("TAMBORIX"))
+                      : Outcome(),
+                  change.states.back());
+
+        std::vector<long> outcome_counts(change.states.size());
+        long change_patterns = 0, sampled_points = 0;
+        for (long at = 0; at <= whole.calls; ++at) {
+            ChangeRun cut{SimulatedDisk(change.before)};
+            run_until_cut(change, at, cut);
+            const SimulatedDisk::Recovery recovery = cut.disk.recoveries(most_patterns, generator);
+            sampled_points += recovery.sampled ? 1 : 0;
+            for (const Files& files : recovery.states) {
+                const Reading reading = read_back(files);
+                // The last step the user was told of, or the one under way.
+                bool found = false;
+                for (int s = cut.told;
+                     s <= cut.told + 1 && s < static_cast<int>(change.states.size()); ++s) {
+                    if (reading.bytes == change.states[s]) {
+                        EXPECT_EQ(reading.records, records_of(change.states[s]));
+                        ++outcome_counts[s];
+                        found = true;
+                        break;
+                    }
+                }
+                if (!found) {
+                    ADD_FAILURE() << "power cut after call " << at << " of " << whole.calls << ", "
+                                  << cut.told << " steps told: the file reads as "
+                                  << (reading.bytes ? describe(reading.records) : "missing")
+                                  << " (generator start value " << start_value << ")";
+                    return;
+                }
+            }
+            change_patterns += static_cast<long>(recovery.states.size());
+        }
+        crash_points += whole.calls + 1;
+        patterns += change_patterns;
+        std::printf(
+            "%s: %ld crash points, %ld disk states after them (%ld points sampled), "
+            "outcomes by state:",
+            change.name, whole.calls + 1, change_patterns, sampled_points);
+        for (const long n : outcome_counts) std::printf(" %ld", n);
+        std::printf("\n");
+    }
+    std::printf(
+        "%zu changes, %ld crash points, %ld disk states read back; generator start value "
+        "%llu\n",
+        changes().size(), crash_points, patterns, static_cast<unsigned long long>(start_value));
+}
+
+}  // namespace
+}  // namespace tamborix::test
