@@ -174,6 +174,33 @@ BENCHMARK_DEFINE_F(OccasionFile, list_empty_month)(benchmark::State& state) {
 }
 BENCHMARK_REGISTER_F(OccasionFile, list_empty_month)->Apply(block_sizes);
 
+// The deletion's copy of a file that keeps every record: read, compare the
+// name, copy, replace.
+BENCHMARK_DEFINE_F(OccasionFile, copy_for_deletion)(benchmark::State& state) {
+    const auto block = static_cast<std::size_t>(state.range(0));
+    const BasicString wanted = "QQX";
+    OccasionRecord record;
+    for (auto _ : state) {
+        FileTable files(block);
+        files.open_replacement(3, "TEMP$$$", "TAMBORIX");
+        files.open_file(2, "TAMBORIX", FileMode::Input);
+        while (!files.at_end_of_file(2)) {
+            files.read_record_into(2, record);
+            if (compare_strings(left_part(record.name, 3), wanted) != StringCompareResult::Equal)
+                files.copy_record(2, 3, record);
+        }
+        files.close_file(2);
+        files.close_file(3);
+        files.replace_file("TEMP$$$", "TAMBORIX");
+        files.close_all_files();
+    }
+    report(state, state.iterations() * records);
+}
+BENCHMARK_REGISTER_F(OccasionFile, copy_for_deletion)
+    ->Args({FileTable::large_block_size, 0})
+    ->Args({FileTable::large_block_size, 1})
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK_DEFINE_F(OccasionFile, floor_cached_read)(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(cached_read_seconds("TAMBORIX"));
     report(state, state.iterations() * records);

@@ -1,6 +1,7 @@
 #include "store/data_end.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace tamborix {
@@ -16,15 +17,21 @@ DataEnd find_data_end(FileSystem& file_system, FileSystem::Handle handle) {
             static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), end.length - at));
         const std::size_t got = file_system.read_at(handle, at, block.data(), want);
         if (got == 0) break;  // cut meanwhile
-        for (std::size_t i = 0; i < got; ++i) {
-            const bool is_mark = static_cast<unsigned char>(block[i]) == end_mark;
-            if (!marked && is_mark) {
+        const char* from = block.data();
+        const char* const stop = block.data() + got;
+        if (!marked) {
+            const void* mark = std::memchr(from, end_mark, got);
+            if (mark != nullptr) {
                 marked = true;
-                end.offset = at + i;
-            } else if (marked && !is_mark) {
-                end.hides_bytes = true;
-                return end;
+                from = static_cast<const char*>(mark);
+                end.offset = at + static_cast<std::uint64_t>(from - block.data());
             }
+        }
+        if (marked && std::find_if(from, stop, [](char c) {
+                          return static_cast<unsigned char>(c) != end_mark;
+                      }) != stop) {
+            end.hides_bytes = true;
+            return end;
         }
         at += got;
     }

@@ -1,5 +1,7 @@
 #include "store/record_line.h"
 
+#include <algorithm>
+
 namespace tamborix {
 
 BasicString storable_field(const BasicString& field) {
@@ -30,12 +32,16 @@ namespace {
 
 // A field that stores as itself: storable_field would change nothing.
 bool stores_unchanged(std::string_view field) {
-    return field.size() <= max_stored_field && field.find_first_of("\"\x1a") == field.npos;
+    return field.size() <= max_stored_field &&
+           std::none_of(field.begin(), field.end(), [](char c) { return c == '"' || c == '\x1a'; });
 }
 
 // Takes `expected` off the front of `bytes`, if it is there.
 bool take(std::string_view& bytes, std::string_view expected) {
-    if (!bytes.starts_with(expected)) return false;
+    // Short runs: compared in place rather than through a call.
+    if (bytes.size() < expected.size() ||
+        !std::equal(expected.begin(), expected.end(), bytes.begin()))
+        return false;
     bytes.remove_prefix(expected.size());
     return true;
 }
