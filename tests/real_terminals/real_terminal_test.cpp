@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "e2e/terminal_harness.h"
@@ -45,6 +46,20 @@ struct Emulator {
 void PrintTo(const Emulator& emulator, std::ostream* out) {
     *out << emulator.name;
 }
+
+// A way a person ends the program at the main menu, as typed.
+struct Ending {
+    const char* name;
+    const char* keys;  // in xdotool's names
+};
+
+void PrintTo(const Ending& ending, std::ostream* out) {
+    *out << ending.name;
+}
+
+const std::vector<Ending> endings = {
+    {"Escape", "Escape"},
+};
 
 const std::vector<Emulator> emulators = {
     {"xterm",
@@ -128,22 +143,26 @@ const std::string typed_command = "touch typed-after-the-end; echo AFTER-THE-END
 const std::string command_output = "AFTER-THE-END";
 
 // Pixels that differ between two shots inside the row's cells, leaving out
-// the count-up's moving number. A cell's outermost pixels are left out too:
-// where a glyph's edge reaches into the next cell, a terminal that redraws a
-// neighbour blends it anew.
-int changed_pixels(const Image& first, const Image& second, const CellGrid& grid, int row) {
+// the count-up's number while it moves. A cell's outermost pixels are left
+// out too: where a glyph's edge reaches into the next cell, a terminal that
+// redraws a neighbour blends it anew.
+int changed_pixels(const Image& first, const Image& second, const CellGrid& grid, int row,
+                   bool count_moves = true) {
     int count = 0;
     for (int column = 1; column <= grid.columns(); ++column) {
-        if (row == count_up_row && column >= count_first_column) continue;
+        if (count_moves && row == count_up_row && column >= count_first_column) continue;
         count += differing_pixels(first, second, grid.cell(row, column));
     }
     return count;
 }
 
-class RealTerminal : public ::testing::TestWithParam<Emulator> {
+class RealTerminal : public ::testing::TestWithParam<std::tuple<Emulator, Ending>> {
   protected:
+    const Emulator& emulator() const { return std::get<0>(GetParam()); }
+    const Ending& ending() const { return std::get<1>(GetParam()); }
+
     void SetUp() override {
-        const Emulator& emulator = GetParam();
+        const Emulator& emulator = this->emulator();
         if (const auto missing = DisplayTools::missing_tool()) GTEST_SKIP() << *missing;
         if (!installed("faketime"))
             GTEST_SKIP() << "faketime is not installed (Debian package faketime)";
@@ -224,7 +243,8 @@ class RealTerminal : public ::testing::TestWithParam<Emulator> {
         const std::filesystem::path directory = TAMBORIX_FAILED_SHOTS;
         std::filesystem::create_directories(directory);
         const std::string path =
-            (directory / (std::string(GetParam().name) + "-" + what + ".png")).string();
+            (directory / (std::string(emulator().name) + "-" + ending().name + "-" + what + ".png"))
+                .string();
         return DisplayTools::save_png(*image, path) ? path : "could not be saved";
     }
 
@@ -303,7 +323,7 @@ class RealTerminal : public ::testing::TestWithParam<Emulator> {
 };
 
 TEST_P(RealTerminal, StartScreenInPlaceTodaysRowBlinksShellRunsBelowAfterTheEnd) {
-    const Emulator& emulator = GetParam();
+    const Emulator& emulator = this->emulator();
 
     // The grid of 80x25 cells, measured from the lit corner cells.
     const auto calibration = shot_when(
@@ -399,10 +419,11 @@ TEST_P(RealTerminal, StartScreenInPlaceTodaysRowBlinksShellRunsBelowAfterTheEnd)
         }
     }
 
-    // Escape at the menu ends the program; the screen stays as it was.
-    ASSERT_TRUE(m_tools->press(*m_window, "Escape"));
-    ASSERT_TRUE(wait_for_file("status", 20s)) << "the program did not end within 20 s of Escape: "
-                                              << keep(m_tools->shot(*m_window), "no-end");
+    // The program ends with status 0; the screen stays as it was.
+    ASSERT_TRUE(m_tools->press(*m_window, ending().keys));
+    ASSERT_TRUE(wait_for_file("status", 20s))
+        << "the program did not end within 20 s of " << ending().name << ": "
+        << keep(m_tools->shot(*m_window), "no-end");
     EXPECT_EQ(e2e::read_file(m_directory.file("status")), "0\n");
     const auto kept = m_tools->shot(*m_window);
     ASSERT_TRUE(kept);
@@ -446,13 +467,18 @@ TEST_P(RealTerminal, StartScreenInPlaceTodaysRowBlinksShellRunsBelowAfterTheEnd)
         << "the prompt and the command on row 15: " << keep(after, "after-the-end");
     for (int row = 1; row <= count_up_row; ++row) {
         if (blinks(row)) continue;
-        EXPECT_EQ(changed_pixels(*kept, *after, *m_grid, row), 0)
+        EXPECT_EQ(changed_pixels(*kept, *after, *m_grid, row, false), 0)
             << "row " << row << " of the kept screen changed: " << keep(after, "after-the-end");
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Emulators, RealTerminal, ::testing::ValuesIn(emulators),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Emulators, RealTerminal,
+                         ::testing::Combine(::testing::ValuesIn(emulators),
+                                            ::testing::ValuesIn(endings)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
 
 }  // namespace
 }  // namespace tamborix::real_terminals
