@@ -407,15 +407,15 @@ TEST_P(RealTerminal, StartScreenInPlaceTodaysRowBlinksShellRunsBelowAfterTheEnd)
                     << keep(first, "steady-first") << " " << keep(shots[k], "steady-changed");
             }
         }
-        if (emulator.draws_blink_attribute) {
-            for (const int row : {todays_row, closing_row}) {
-                const auto [shown, hidden] = shown_and_hidden(shots, row);
-                EXPECT_TRUE(shown > 0 && hidden > 0)
-                    << "row " << row << " shown whole in " << shown << " and invisible in "
-                    << hidden << " of " << shots.size()
-                    << " shots 0.2 s apart: " << keep(shots.front(), "blink-first") << " "
-                    << keep(shots.back(), "blink-last");
-            }
+        // Today's row and the closing line blink on every terminal: the
+        // program blinks them itself.
+        for (const int row : {todays_row, closing_row}) {
+            const auto [shown, hidden] = shown_and_hidden(shots, row);
+            EXPECT_TRUE(shown > 0 && hidden > 0)
+                << "row " << row << " shown whole in " << shown << " and invisible in " << hidden
+                << " of " << shots.size()
+                << " shots 0.2 s apart: " << keep(shots.front(), "blink-first") << " "
+                << keep(shots.back(), "blink-last");
         }
     }
 
