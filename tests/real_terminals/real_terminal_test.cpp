@@ -164,8 +164,6 @@ class RealTerminal : public ::testing::TestWithParam<std::tuple<Emulator, Ending
     void SetUp() override {
         const Emulator& emulator = this->emulator();
         if (const auto missing = DisplayTools::missing_tool()) GTEST_SKIP() << *missing;
-        if (!installed("faketime"))
-            GTEST_SKIP() << "faketime is not installed (Debian package faketime)";
         if (!installed(emulator.command.front())) {
             GTEST_SKIP() << emulator.name << " is not installed (Debian package "
                          << emulator.package << ")";
