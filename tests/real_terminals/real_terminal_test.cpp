@@ -24,6 +24,8 @@
 #include "real_terminals/display_tools.h"
 #include "real_terminals/private_display.h"
 #include "real_terminals/screen_image.h"
+#include "support/occasion_lines.h"
+#include "support/program_texts.h"
 
 namespace tamborix::real_terminals {
 namespace {
@@ -98,10 +100,10 @@ const std::vector<Emulator> emulators = {
 // is today, two more occasions fall in this month, one in another.
 const std::string run_date = "2026-12-22 12:00:00";
 const std::string occasions =
-    "\"ANN SMITH\",\"12/22\",\"BIRTHDAY\"\r\n"
-    "\"PETER MILLER\",\"12/03\",\"WEDDING ANNIVERSARY\"\r\n"
-    "\"JOHN DOE\",\"05/22\",\"BIRTHDAY\"\r\n"
-    "\"LUCY GRAY\",\"12/28\",\"BIRTHDAY\"\r\n";
+    test_support::record_line("ANN SMITH", "12/22", "BIRTHDAY") +
+    test_support::record_line("PETER MILLER", "12/03", "WEDDING ANNIVERSARY") +
+    test_support::record_line("JOHN DOE", "05/22", "BIRTHDAY") +
+    test_support::record_line("LUCY GRAY", "12/28", "BIRTHDAY");
 
 // The start screen as a person reads it off the window; '?' marks the
 // count-up's number, which moves.
@@ -175,7 +177,7 @@ class RealTerminal : public ::testing::TestWithParam<std::tuple<Emulator, Ending
         std::filesystem::create_directories(m_directory.file("home/.config"));
         std::filesystem::create_directories(m_directory.file("run"));
         ::chmod(m_directory.file("run").c_str(), 0700);
-        std::ofstream(m_directory.file("TAMBORIX"), std::ios::binary) << occasions;
+        test_support::write_file(m_directory.file(test_support::occasion_file), occasions);
 
         std::vector<std::string> command = emulator.command;
         for (const std::string& argument :
