@@ -61,13 +61,16 @@ std::string in_directory(const std::string& directory, const std::string& name) 
     return directory == "." ? name : directory + "/" + name;
 }
 
-// A failure of the file system, raised at the caller's place.
+// A failure of the file system, raised at the caller's place with what
+// failed in words: "cannot <doing> <name>: <reason>".
 template <typename Operation>
-auto at_place(std::source_location where, Operation&& operation) {
+auto at_place(std::source_location where, const char* doing, const std::string& name,
+              Operation&& operation) {
     try {
         return operation();
     } catch (const FileFailure& failure) {
-        raise_error(failure.number(), where);
+        raise_error(failure.number(),
+                    std::string("cannot ") + doing + " " + name + ": " + failure.reason(), where);
     }
 }
 
@@ -193,7 +196,7 @@ void FileTable::open_file(int number, const BasicString& name, FileMode mode, Wh
     if (number < 1 || number > 255) raise_error(error::bad_file_number, where);
     if (m_files.contains(number)) raise_error(error::file_already_open, where);
     const std::string path = upper_case(name.bytes());
-    at_place(where, [&] {
+    at_place(where, mode == FileMode::Input ? "read" : "add to", path, [&] {
         if (mode == FileMode::Input)
             open_input(number, path);
         else
@@ -259,7 +262,7 @@ void FileTable::open_replacement(int number, const BasicString& name, const Basi
     if (number < 1 || number > 255) raise_error(error::bad_file_number, where);
     if (m_files.contains(number)) raise_error(error::file_already_open, where);
     const std::string upper = upper_case(name.bytes());
-    at_place(where, [&] {
+    at_place(where, "create", upper, [&] {
         std::string directory = ".";
         std::string target_path;
         if (!target.empty()) {
@@ -361,7 +364,7 @@ bool FileTable::take_away_leftover(const std::string& path) {
 
 bool FileTable::at_end_of_file(int number, Where where) {
     OpenFile& file = input_file_of(number, where);
-    return at_place(where, [&] { return file.reader->at_end_of_data(); });
+    return at_place(where, "read", file.path, [&] { return file.reader->at_end_of_data(); });
 }
 
 OccasionRecord FileTable::read_record(int number, Where where) {
@@ -373,14 +376,15 @@ OccasionRecord FileTable::read_record(int number, Where where) {
 void FileTable::read_record_into(int number, OccasionRecord& record, Where where) {
     OpenFile& file = input_file_of(number, where);
     file.record_start = file.reader->offset();
-    const bool whole =
-        at_place(where, [&] { return tamborix::read_record_into(*file.reader, record); });
+    const bool whole = at_place(where, "read", file.path,
+                                [&] { return tamborix::read_record_into(*file.reader, record); });
     if (!whole) raise_error(error::input_past_end, where);
 }
 
 void FileTable::pass_records_outside_month(int number, const BasicString& month, Where where) {
     OpenFile& file = input_file_of(number, where);
-    at_place(where, [&] { file.reader->pass_records_outside_month(month.bytes()); });
+    at_place(where, "read", file.path,
+             [&] { file.reader->pass_records_outside_month(month.bytes()); });
 }
 
 // Writes the lines an Output file holds back; on failure none of them stays
@@ -405,7 +409,7 @@ void FileTable::write_record(int number, const OccasionRecord& record, Where whe
     OpenFile& file = open_file_of(number, where);
     if (file.mode == FileMode::Input) raise_error(error::bad_file_mode, where);
     const std::string line = encode_record_line(record);
-    at_place(where, [&] {
+    at_place(where, file.mode == FileMode::Output ? "write to" : "append to", file.path, [&] {
         if (file.mode == FileMode::Output) {
             file.unwritten += line;
             if (file.unwritten.size() >= output_piece_size) write_out(file);
@@ -423,7 +427,7 @@ void FileTable::copy_record(int from, int to, const OccasionRecord& record, Wher
         write_record(to, record, where);
         return;
     }
-    at_place(where, [&] {
+    at_place(where, "write to", target.path, [&] {
         target.unwritten += *line;
         if (target.unwritten.size() >= output_piece_size) write_out(target);
     });
@@ -479,7 +483,7 @@ void FileTable::close_open_file(int number, Where where) {
     const auto node = m_files.extract(number);
     m_open_order.erase(number);
     OpenFile& file = *node.mapped();
-    at_place(where, [&] {
+    at_place(where, "close", file.path, [&] {
         if (file.mode == FileMode::Output) {
             for (auto& [name, replacement] : m_replacements)
                 if (replacement->handle == file.handle) replacement->open_under_number = false;
@@ -556,12 +560,14 @@ void FileTable::replace_file(const BasicString& replacement_name, const BasicStr
     const auto it = m_replacements.find(name);
     // Only a file this table created replaces anything.
     if (it == m_replacements.end() || it->second->open_under_number)
-        raise_error(error::file_not_found, where);
+        raise_error(error::file_not_found, "cannot replace a file with " + name + ": not written",
+                    where);
     std::unique_ptr<Replacement> replacement = std::move(it->second);
     m_replacements.erase(it);
+    const std::string target_name = upper_case(target.bytes());
     try {
-        at_place(where,
-                 [&] { finish_replacing(*replacement, upper_case(target.bytes()), removed); });
+        at_place(where, "replace", target_name,
+                 [&] { finish_replacing(*replacement, target_name, removed); });
     } catch (...) {
         discard(*replacement);
         throw;
@@ -618,7 +624,7 @@ std::vector<OccasionRecord> FileTable::add_records(const BasicString& replacemen
                                                    const BasicString& target,
                                                    const RecordChoice& choose, Where where) {
     if (replacement_name.empty() || target.empty()) raise_error(error::bad_file_name, where);
-    return at_place(where, [&] {
+    return at_place(where, "add to", upper_case(target.bytes()), [&] {
         const std::string target_path = final_path(upper_case(target.bytes()));
         // Nothing to add to a missing file: it is not created.
         if (!m_file_system.status_of(target_path, true) && choose({}).empty())

@@ -89,6 +89,10 @@ TEST(FilesOnDisk, AFifoAsTheOccasionFileIsRefusedAtOnce) {
     Copy copy(directory.path());
     EXPECT_TRUE(copy.wait_for_error_report(75));
     EXPECT_EQ(copy.session().wait_for_exit(), 1);
+    // Once the terminal is handed back, one line says what failed.
+    EXPECT_NE(copy.session().output().find(
+                  "tamborix: cannot read TAMBORIX: not a regular file (error 75)"),
+              std::string::npos);
 }
 
 TEST(FilesOnDisk, BytesAfterAnEndMarkAreNeverCut) {

@@ -417,6 +417,42 @@ TEST_P(FileTableTest, ErrorsCarryTheCallersPlace) {
     }
 }
 
+TEST_P(FileTableTest, FailuresSayWhatFailed) {
+    write_bytes("TAMBORIX", ann);
+    fs::create_directory("FOLDER");
+    ASSERT_EQ(::mkfifo("PIPE", 0600), 0);
+    const struct {
+        std::function<void()> operation;
+        std::string detail;
+    } cases[] = {
+        {[&] { files.open_file(1, "missing", FileMode::Input); },
+         "cannot read MISSING: No such file or directory"},
+        {[&] { files.open_file(1, "FOLDER", FileMode::Append); },
+         "cannot add to FOLDER: Is a directory"},
+        {[&] { files.open_file(1, "PIPE", FileMode::Input); },
+         "cannot read PIPE: not a regular file"},
+        {[&] { files.open_file(3, "NOWHERE/TEMP$$$", FileMode::Output); },
+         "cannot create NOWHERE/TEMP$$$: No such file or directory"},
+        {[&] { files.replace_file(temporary_file, occasion_file); },
+         "cannot replace a file with TEMP$$$: not written"},
+        {[&] {
+             files.open_file(3, temporary_file, FileMode::Output);
+             files.close_file(3);
+             files.replace_file(temporary_file, "FOLDER");
+         },
+         "cannot replace FOLDER: not a regular file"},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.operation();
+            ADD_FAILURE() << "no error for " << c.detail;
+        } catch (const RunTimeError& e) {
+            EXPECT_EQ(e.detail(), c.detail);
+        }
+        files.close_all_files();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BlockSizes, FileTableTest,
                          ::testing::Values(FileTable::standard_block_size, 65536),
                          [](const auto& info) { return "block" + std::to_string(info.param); });
