@@ -109,5 +109,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tamborix: internal failure: %s\n", e.what());
     }
     g_console = nullptr;
+    // A termination signal ends the process as the signal itself would have.
+    if (status > 128 && status - 128 == pending_termination_signal()) {
+        console.reset();
+        end_by_signal(status - 128);
+    }
     return status;
 }

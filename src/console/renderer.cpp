@@ -458,6 +458,16 @@ std::string Renderer::finish(const TextScreen& screen) {
     return std::move(out);
 }
 
+std::string Renderer::fault_hand_back() const {
+    std::string out = m_caps.reset_attributes;
+    if (m_caps.scroll_region) out += m_caps.scroll_region(0, m_terminal_rows - 1);
+    out += m_caps.cursor_address(m_terminal_rows - 1, 0);
+    out += m_caps.scroll_forward;
+    out += m_caps.show_cursor;
+    out += m_caps.keypad_off;
+    return out;
+}
+
 std::string Renderer::notice(std::string_view text, int terminal_columns) {
     std::string out = m_caps.reset_attributes;
     out += m_caps.clear;

@@ -84,6 +84,10 @@ class Renderer {
     // the lowest row drawn on (the terminal scrolled up by one when that is
     // past its last row), keypad mode off. The screen content stays.
     std::string finish(const TextScreen& screen);
+    // A hand-back that needs no knowledge of the moment, for a fault that
+    // cannot wait: attributes reset, the full region, the cursor on a fresh
+    // last row (the terminal scrolled up by one), shown, keypad mode off.
+    std::string fault_hand_back() const;
     // A one-line notice on a cleared terminal; everything shown is then
     // unknown, so the next render draws the whole screen.
     std::string notice(std::string_view text, int terminal_columns);

@@ -51,6 +51,7 @@ class TerminalConsole final : public Console {
         // until the program draws.
         m_screen.take_changes();
         m_tty.write_all(m_renderer.begin());
+        m_tty.set_fault_hand_back(m_renderer.fault_hand_back());
     }
 
     ~TerminalConsole() override { restore(); }
@@ -177,7 +178,7 @@ class TerminalConsole final : public Console {
 
   private:
     void present() {
-        if (m_tty.take_resize()) resized();
+        take_events();
         const ScreenChanges changes = m_screen.take_changes();
         if (m_too_small) return;
         const ClockTime now = m_clock.now();
@@ -188,6 +189,25 @@ class TerminalConsole final : public Console {
         m_renderer.set_blink_drawing(blink_phase(now));
         const std::string bytes = m_renderer.render(m_screen, changes, m_cursor);
         if (!bytes.empty()) m_tty.write_all(bytes);
+    }
+
+    // A stop hands the terminal back as an end does and takes it again once
+    // continued; then, as after a resize, everything is drawn again. True
+    // when something must be drawn.
+    bool take_events() {
+        const TtyEvents events = m_tty.take_events();
+        if (events.stop) {
+            m_tty.try_write_all(m_renderer.finish(m_screen));
+            m_tty.stop();
+        }
+        if (events.stop || events.resumed) {
+            m_tty.take_raw_mode_again();
+            m_tty.write_all(m_renderer.begin());
+            m_renderer.forget();
+            m_screen.mark_all_changed();
+        }
+        if (events.resized) resized();
+        return events.stop || events.resumed || events.resized;
     }
 
     // Terminals reflow or clear on a resize, so everything is drawn again.
@@ -209,10 +229,7 @@ class TerminalConsole final : public Console {
     // moment it was read; the break key becomes the request.
     void read_input() {
         throw_if_termination_requested();
-        if (m_tty.take_resize()) {
-            resized();
-            present();
-        }
+        if (take_events()) present();
         const std::string bytes = m_tty.read_available();
         if (!bytes.empty()) m_decoder.feed(bytes, m_clock.now());
         if (m_decoder.take_break()) m_break_requested = true;

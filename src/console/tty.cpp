@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 
 #include "console/console.h"
 #include "runtime/program_end.h"
@@ -18,35 +20,73 @@ namespace tamborix {
 
 namespace {
 
-// SIGWINCH only writes a byte here; the waits see it.
-int g_resize_pipe[2] = {-1, -1};
-struct sigaction g_previous_winch {};
+// SIGWINCH, SIGTSTP and SIGCONT only write a byte here; the waits see it.
+int g_event_pipe[2] = {-1, -1};
+constexpr char resize_event = 'w';
+constexpr char stop_event = 's';
+constexpr char continue_event = 'c';
+constexpr int event_signals[] = {SIGWINCH, SIGTSTP, SIGCONT};
+struct sigaction g_previous_events[3]{};
 
-void on_resize(int) {
+void on_event_signal(int signal_number) {
     const int saved_errno = errno;
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(g_resize_pipe[1], &byte, 1);
+    const char byte = signal_number == SIGWINCH  ? resize_event
+                      : signal_number == SIGTSTP ? stop_event
+                                                 : continue_event;
+    [[maybe_unused]] const auto written = ::write(g_event_pipe[1], &byte, 1);
     errno = saved_errno;
 }
 
-void watch_resizes() {
-    if (g_resize_pipe[0] < 0 && ::pipe2(g_resize_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        g_resize_pipe[0] = g_resize_pipe[1] = -1;
+void watch_events() {
+    if (g_event_pipe[0] < 0 && ::pipe2(g_event_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        g_event_pipe[0] = g_event_pipe[1] = -1;
         return;
     }
     struct sigaction action {};
-    action.sa_handler = on_resize;
+    action.sa_handler = on_event_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGWINCH, &action, &g_previous_winch);
+    for (std::size_t i = 0; i < std::size(event_signals); ++i) {
+        sigaction(event_signals[i], &action, &g_previous_events[i]);
+    }
 }
 
-void unwatch_resizes() {
-    if (g_resize_pipe[0] < 0) return;
-    sigaction(SIGWINCH, &g_previous_winch, nullptr);
-    ::close(g_resize_pipe[0]);
-    ::close(g_resize_pipe[1]);
-    g_resize_pipe[0] = g_resize_pipe[1] = -1;
+void unwatch_events() {
+    if (g_event_pipe[0] < 0) return;
+    for (std::size_t i = 0; i < std::size(event_signals); ++i) {
+        sigaction(event_signals[i], &g_previous_events[i], nullptr);
+    }
+    ::close(g_event_pipe[0]);
+    ::close(g_event_pipe[1]);
+    g_event_pipe[0] = g_event_pipe[1] = -1;
+}
+
+// What a fault handler needs to hand the terminal back, set while it is held.
+// A fault cannot unwind: the handler writes the prepared bytes, puts the
+// modes back and lets the signal end the process as it would have.
+constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+char g_fault_bytes[1024];
+std::atomic<std::size_t> g_fault_length{0};
+int g_fault_input = -1;
+int g_fault_output = -1;
+termios g_fault_modes{};
+
+void on_fault(int signal_number) {
+    const std::size_t length = g_fault_length.exchange(0);
+    if (length > 0) {
+        [[maybe_unused]] const auto written = ::write(g_fault_output, g_fault_bytes, length);
+        ::tcsetattr(g_fault_input, TCSANOW, &g_fault_modes);
+    }
+    // SA_RESETHAND made the action the default again.
+    ::raise(signal_number);
+}
+
+void watch_faults() {
+    struct sigaction action {};
+    action.sa_handler = on_fault;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    for (const int sig : fault_signals) sigaction(sig, &action, nullptr);
 }
 
 termios raw_mode(termios mode) {
@@ -70,6 +110,16 @@ std::optional<WindowSize> window_size_of(int fd) {
 }
 
 Tty::Tty(int input_fd, int output_fd) : m_input(input_fd), m_output(output_fd) {
+    hold();
+    watch_events();
+    watch_faults();
+}
+
+Tty::~Tty() {
+    restore();
+}
+
+void Tty::hold() {
     if (::tcgetattr(m_input, &m_saved) != 0) {
         throw ConsoleUnavailable("the standard input is not a terminal");
     }
@@ -78,6 +128,9 @@ Tty::Tty(int input_fd, int output_fd) : m_input(input_fd), m_output(output_fd) {
         throw ConsoleUnavailable("the terminal cannot be put into raw mode");
     }
     m_held = true;
+    g_fault_input = m_input;
+    g_fault_output = m_output;
+    g_fault_modes = m_saved;
     // Nothing but the console may write to the terminal while it is held.
     if (::isatty(STDERR_FILENO)) {
         m_saved_stderr = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
@@ -85,25 +138,48 @@ Tty::Tty(int input_fd, int output_fd) : m_input(input_fd), m_output(output_fd) {
         if (m_saved_stderr >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
         if (null >= 0) ::close(null);
     }
-    watch_resizes();
 }
 
-Tty::~Tty() {
-    restore();
-}
-
-void Tty::restore() noexcept {
+void Tty::release() noexcept {
     if (!m_held) return;
     m_held = false;
-    unwatch_resizes();
-    // Keys typed for the program are not the shell's.
-    ::tcflush(m_input, TCIFLUSH);
+    g_fault_length = 0;
     ::tcsetattr(m_input, TCSANOW, &m_saved);
     if (m_saved_stderr >= 0) {
         ::dup2(m_saved_stderr, STDERR_FILENO);
         ::close(m_saved_stderr);
         m_saved_stderr = -1;
     }
+}
+
+void Tty::restore() noexcept {
+    if (!m_held) return;
+    unwatch_events();
+    // Keys typed for the program are not the shell's.
+    ::tcflush(m_input, TCIFLUSH);
+    release();
+}
+
+void Tty::set_fault_hand_back(std::string_view bytes) {
+    g_fault_length = 0;
+    const std::size_t length = std::min(bytes.size(), sizeof g_fault_bytes);
+    std::copy_n(bytes.data(), length, g_fault_bytes);
+    g_fault_length = length;
+}
+
+void Tty::take_raw_mode_again() {
+    if (!m_held) return;
+    const termios raw = raw_mode(m_saved);
+    ::tcsetattr(m_input, TCSANOW, &raw);
+}
+
+void Tty::stop() {
+    release();
+    // Stopped here until SIGCONT. SIGSTOP rather than SIGTSTP by default:
+    // that one is discarded when the process group has no parent in the
+    // session to take it back (a program started from a script).
+    ::raise(SIGSTOP);
+    hold();
 }
 
 void Tty::gone() {
@@ -177,7 +253,7 @@ std::string Tty::read_available() {
 
 void Tty::wait(std::optional<std::chrono::nanoseconds> timeout) {
     pollfd fds[3] = {
-        {m_input, POLLIN, 0}, {termination_wake_fd(), POLLIN, 0}, {g_resize_pipe[0], POLLIN, 0}};
+        {m_input, POLLIN, 0}, {termination_wake_fd(), POLLIN, 0}, {g_event_pipe[0], POLLIN, 0}};
     int milliseconds = -1;
     if (timeout) {
         // Rounded up, so that a deadline is never woken for too early.
@@ -189,12 +265,19 @@ void Tty::wait(std::optional<std::chrono::nanoseconds> timeout) {
     throw_if_termination_requested();
 }
 
-bool Tty::take_resize() {
-    if (g_resize_pipe[0] < 0) return false;
-    bool resized = false;
+TtyEvents Tty::take_events() {
+    TtyEvents events;
+    if (g_event_pipe[0] < 0) return events;
     char buffer[64];
-    while (::read(g_resize_pipe[0], buffer, sizeof buffer) > 0) resized = true;
-    return resized;
+    ssize_t n = 0;
+    while ((n = ::read(g_event_pipe[0], buffer, sizeof buffer)) > 0) {
+        for (ssize_t i = 0; i < n; ++i) {
+            events.resized = events.resized || buffer[i] == resize_event;
+            events.stop = events.stop || buffer[i] == stop_event;
+            events.resumed = events.resumed || buffer[i] == continue_event;
+        }
+    }
+    return events;
 }
 
 }  // namespace tamborix

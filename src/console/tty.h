@@ -22,11 +22,22 @@ struct WindowSize {
 // The window's size from the terminal itself; nullopt when it reports none.
 std::optional<WindowSize> window_size_of(int fd);
 
+// What arrived since the last look: a resize, a stop request (SIGTSTP), a
+// continue after a stop (SIGCONT).
+struct TtyEvents {
+    bool resized = false;
+    bool stop = false;
+    bool resumed = false;
+};
+
 class Tty {
   public:
     // Puts the terminal into raw mode (no echo, no line editing, no signal
     // keys, no CR/LF translation), silences standard error while it is a
-    // terminal, and watches SIGWINCH. The descriptors must be terminals.
+    // terminal, and watches SIGWINCH, SIGTSTP and SIGCONT. A fault signal
+    // (SIGSEGV, SIGABRT, ...) while it is held writes the fault hand-back
+    // and puts the modes back before the signal ends the process. The
+    // descriptors must be terminals.
     Tty(int input_fd, int output_fd);
     ~Tty();
     Tty(const Tty&) = delete;
@@ -43,14 +54,23 @@ class Tty {
     // Returns when input may be waiting, the window was resized, a
     // termination signal arrived, or the timeout passed (none: no timeout).
     void wait(std::optional<std::chrono::nanoseconds> timeout);
-    // True once for each burst of resizes since the last call.
-    bool take_resize();
+    TtyEvents take_events();
+    // The bytes a fault handler writes to hand the terminal back.
+    void set_fault_hand_back(std::string_view bytes);
+    // Gives the modes back and stops the process; once it is continued,
+    // takes raw mode again (from the modes found then).
+    void stop();
+    // Raw mode again after the process was stopped and continued from
+    // outside (SIGSTOP), whatever the modes became meanwhile.
+    void take_raw_mode_again();
 
     // Gives everything back as it was found. Safe to call more than once.
     void restore() noexcept;
 
   private:
     [[noreturn]] void gone();
+    void hold();
+    void release() noexcept;
 
     int m_input;
     int m_output;

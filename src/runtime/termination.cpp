@@ -41,7 +41,13 @@ void install_termination_handlers() {
     action.sa_handler = on_termination_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: blocking calls return with EINTR
-    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) sigaction(sig, &action, nullptr);
+    // Every signal whose default ends the process, except the faults, which
+    // cannot wait for the program to unwind (the terminal adapter hands the
+    // terminal back in their handler).
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                          SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT}) {
+        sigaction(sig, &action, nullptr);
+    }
 }
 
 int pending_termination_signal() {
@@ -50,6 +56,20 @@ int pending_termination_signal() {
 
 int termination_wake_fd() {
     return g_wake_pipe[0];
+}
+
+void end_by_signal(int signal_number) {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal_number);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(signal_number);
+    // Not reached for a signal whose default ends the process.
+    ::_exit(128 + signal_number);
 }
 
 void throw_if_termination_requested() {

@@ -14,6 +14,10 @@ int pending_termination_signal();
 // install_termination_handlers().
 int termination_wake_fd();
 
+// Ends the process by the signal's default action (its status, a core dump
+// where that is the default), once everything has been handed back.
+[[noreturn]] void end_by_signal(int signal_number);
+
 // Throws TerminationRequest when a signal has arrived.
 void throw_if_termination_requested();
 

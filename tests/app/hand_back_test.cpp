@@ -45,9 +45,14 @@ TEST_P(HandBack, ShellGoesOnBelowTheKeptScreen) {
     ASSERT_TRUE(
         s.wait_until([&](const TerminalSession&) { return row_with(after).has_value(); }, 60s))
         << "waited for the shell's line " << after;
-    EXPECT_EQ(row(c.last_row + 1), padded(after)) << "the shell's line below the kept screen";
+    // Ended by the signal itself, the program's end is told by the shell.
+    int below = c.last_row + 1;
+    if (c.way == Way::Terminated) {
+        EXPECT_EQ(row(below++), padded("Terminated"));
+    }
+    EXPECT_EQ(row(below), padded(after)) << "the shell's line below the kept screen";
     EXPECT_NE(row(c.last_row), blank_row);
-    for (int r = c.last_row + 2; r <= 25; ++r) EXPECT_EQ(row(r), blank_row) << "row " << r;
+    for (int r = below + 1; r <= 25; ++r) EXPECT_EQ(row(r), blank_row) << "row " << r;
     EXPECT_EQ(row(1), listing_heading()[0]);
     if (c.way == Way::RunTimeError) {
         EXPECT_TRUE(shows(7, 1, "Error 62 at pgm-ctr: ")) << row(7);

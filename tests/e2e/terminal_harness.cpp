@@ -266,6 +266,19 @@ void TerminalSession::signal(int signal_number) const {
     ::kill(m_pid, signal_number);
 }
 
+std::string TerminalSession::terminal_name() const {
+    const char* name = ::ptsname(m_master);
+    return name != nullptr ? name : "";
+}
+
+std::optional<pid_t> TerminalSession::child_pid() const {
+    std::ifstream children("/proc/" + std::to_string(m_pid) + "/task/" + std::to_string(m_pid) +
+                           "/children");
+    long pid = 0;
+    if (children >> pid && pid > 0) return static_cast<pid_t>(pid);
+    return std::nullopt;
+}
+
 void TerminalSession::hang_up() {
     if (m_master >= 0) ::close(m_master);
     m_master = -1;

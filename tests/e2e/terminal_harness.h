@@ -117,6 +117,11 @@ class TerminalSession {
     // The terminal goes away: the pseudo-terminal's master side is closed.
     void hang_up();
     pid_t pid() const { return m_pid; }
+    // The program's side of the pseudo-terminal, such as /dev/pts/3.
+    std::string terminal_name() const;
+    // The first child of the program (of a shell, the command it runs);
+    // nullopt when it has none.
+    std::optional<pid_t> child_pid() const;
 
   private:
     // Reads what the program wrote within the timeout; false once its side
