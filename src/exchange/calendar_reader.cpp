@@ -106,7 +106,9 @@ ImportBatch occasions_of_calendar(std::string_view bytes) {
             const std::string summary = summary_text ? summary_text : "";
             const std::optional<std::string> own_name = x_property(event, name_property);
             const std::optional<std::string> own_occasion = x_property(event, occasion_property);
-            const std::string who = own_name.value_or(summary);
+            // An exported record's own fields; an empty one is left out.
+            const bool own = own_name || own_occasion;
+            const std::string who = own ? own_name.value_or("") : summary;
             if (const auto why = reason_to_skip(event)) {
                 batch.skipped.push_back({line, who, *why});
                 continue;
@@ -117,8 +119,7 @@ ImportBatch occasions_of_calendar(std::string_view bytes) {
                 continue;
             }
             BasicString occasion;
-            if (own_name) {
-                // An empty value is left out of the file, so none is empty.
+            if (own) {
                 occasion = imported_field(own_occasion.value_or(""));
             } else {
                 occasion = BasicString(imported_field(summary).bytes().substr(0, occasion_width));

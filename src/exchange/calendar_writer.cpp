@@ -8,6 +8,7 @@
 
 #include "exchange/calendar_fields.h"
 #include "exchange/cp437_text.h"
+#include "exchange/imported_occasion.h"
 #include "exchange/month_day.h"
 #include "store/record_line.h"
 
@@ -50,8 +51,11 @@ icalcomponent* event_of(const OccasionRecord& record, MonthDay day, int copy, st
     }
     icalcomponent_add_property(event, icalproperty_new_rrule(rule));
 
-    const std::string name = utf8_from_cp437(record.name.bytes());
-    const std::string occasion = utf8_from_cp437(record.occasion.bytes());
+    // The fields as reading them back gives them: calendar readers drop the
+    // blanks around a value, and so does the import.
+    const OccasionRecord entered = entered_record(record);
+    const std::string name = utf8_from_cp437(entered.name.bytes());
+    const std::string occasion = utf8_from_cp437(entered.occasion.bytes());
     const std::string summary =
         occasion.empty() || occasion == "NONE" ? name : name + ": " + occasion;
     if (!summary.empty())

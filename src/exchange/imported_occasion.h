@@ -30,8 +30,9 @@ struct ImportBatch {
     std::vector<SkippedEntry> skipped;
 };
 
-// A field as the entry screen stores what is typed: leading blanks dropped,
-// then the storable form (no double quote, no byte 26, at most 254 bytes).
+// A field as the entry screen stores what is typed: leading blanks dropped
+// (and trailing ones), then the storable form (no double quote, no byte 26,
+// at most 254 bytes).
 BasicString entered_field(std::string_view cp437);
 // The same for text in UTF-8, converted to code page 437 first.
 BasicString imported_field(std::string_view utf8);

@@ -77,7 +77,7 @@ TEST(CalendarWriter, ReadsBackAsTheSameRecords) {
                "02/29", "WEDDING ANNIVERSARY, 10TH"),
         record("BAD DATE", "02/31", "NONE"),
         record("ANN SMITH", "03/14", "BIRTHDAY"),
-        record(" \x01\x7f\xff", "12/31", ""),
+        record(" \x01\x7f\xff ", "12/31", "AT THE END  "),
     };
     const ExportedCalendar exported = calendar_of(records, 1798675200);
     EXPECT_EQ(exported.left_out, (std::vector<std::size_t>{2}));
@@ -87,8 +87,8 @@ TEST(CalendarWriter, ReadsBackAsTheSameRecords) {
     EXPECT_EQ(back.occasions[0].record, records[0]);
     EXPECT_EQ(back.occasions[1].record, records[1]);
     EXPECT_EQ(back.occasions[2].record, records[3]);
-    // Read back as the entry screen would store it: the leading blank goes.
-    EXPECT_EQ(back.occasions[3].record, record("\x01\x7f\xff", "12/31", ""));
+    // Read back as the entry screen would store it: the blanks around go.
+    EXPECT_EQ(back.occasions[3].record, record("\x01\x7f\xff", "12/31", "AT THE END"));
 
     const std::string& text = exported.text;
     EXPECT_NE(text.find("RRULE:FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=2\r\n"), std::string::npos);
@@ -104,6 +104,16 @@ TEST(CalendarWriter, ReadsBackAsTheSameRecords) {
         EXPECT_LE(end - start, 75u) << "folded at 75 bytes";
         start = end + 2;
     }
+}
+
+TEST(CalendarWriter, ARecordWithoutANameReadsBackAsNoRecord) {
+    const ExportedCalendar exported =
+        calendar_of({record("", "01/01", "PARTY"), record("", "01/02", "")}, 0);
+    const ImportBatch back = occasions_of_calendar(exported.text);
+    EXPECT_TRUE(back.occasions.empty());
+    ASSERT_EQ(back.skipped.size(), 2u);
+    EXPECT_EQ(back.skipped[0].reason, "no name");
+    EXPECT_EQ(back.skipped[1].reason, "no name");
 }
 
 TEST(CalendarWriter, UidsAreStableAndDistinct) {
