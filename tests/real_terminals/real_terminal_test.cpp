@@ -61,6 +61,7 @@ void PrintTo(const Ending& ending, std::ostream* out) {
 
 const std::vector<Ending> endings = {
     {"Escape", "Escape"},
+    {"BreakKey", "ctrl+backslash"},
 };
 
 const std::vector<Emulator> emulators = {
