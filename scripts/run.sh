@@ -49,7 +49,7 @@ if ! up_to_date; then
     status=${PIPESTATUS[0]}
     set -e
     if [ "$status" -ne 0 ]; then
-        grep -E -A3 'error|Error' "$log" | head -n 40 >&2
+        grep -E -A3 '(^|: )(fatal )?error:|CMake Error|\] Error [0-9]' "$log" | head -n 40 >&2
         echo "run.sh: the build failed; the whole log is build-run/last-build.log" >&2
         exit 1
     fi

@@ -64,7 +64,8 @@ build_and_test() {
     mkdir -p "$dir"
     if ! { cmake --preset "$preset" && cmake --build --preset "$preset" -j"$jobs"; } \
         >"$build_log" 2>&1; then
-        grep -E -A4 'error|Error [0-9]' "$build_log" | head -n 60 | sed 's/^/    /'
+        grep -E -A4 '(^|: )(fatal )?error:|CMake Error|\] Error [0-9]' "$build_log" |
+            head -n 60 | sed 's/^/    /'
         echo "    the build failed; whole log: ${build_log#"$root"/}"
         end_phase 0 1
         return
