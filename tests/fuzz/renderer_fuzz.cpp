@@ -199,12 +199,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     renderer.set_blink_drawing(BlinkDrawing::TerminalBlink);
     send(renderer.render(screen, screen.take_changes(), CursorVisibility::Hidden));
-    send(renderer.finish(screen));
     check_shows_model(emulator, screen, BlinkDrawing::TerminalBlink, max_steps);
+    // The hand-back leaves the cursor at column 1 below the lowest row with a
+    // glyph or a background, the terminal scrolled by one when that row is
+    // past its last.
+    int lowest = 0;
+    for (int row = 1; row <= TextScreen::rows; ++row) {
+        for (int column = 1; column <= TextScreen::columns; ++column) {
+            const ScreenCell& cell = screen.cell(row, column);
+            if (glyph_of(cell.code) != " " || cell.attribute.background != 0) lowest = row;
+        }
+    }
+    send(renderer.finish(screen));
+    const int expected_row = lowest < terminal_rows ? lowest + 1 : terminal_rows;
     const auto end_cursor = emulator.cursor();
-    if (end_cursor.row != screen.cursor_row() || end_cursor.column != screen.cursor_column() ||
-        !end_cursor.visible) {
-        fail("cursor not handed back at the model's cursor");
+    if (end_cursor.row != expected_row || end_cursor.column != 1 || !end_cursor.visible) {
+        fail("cursor not handed back at column 1 below the lowest row drawn on");
     }
     if (emulator.title_changes() != 0 || emulator.bells() != 0)
         fail("title or bell reached the terminal");
