@@ -126,14 +126,18 @@ class TerminalConsole final : public Console {
             CursorShown shown(m_cursor);
             present();
             for (;;) {
-                check_break();
+                // Keys already read are taken without asking the terminal
+                // again, so a paste costs no read a key; it is read, and a
+                // break it holds acted on, once they are used up.
+                if (m_break_requested || !m_decoder.key_waiting(m_clock.now())) check_break();
                 const auto key = m_decoder.next(m_clock.now());
                 if (!key) {
                     block(std::nullopt);
                     continue;
                 }
                 if (entry.feed(*key)) break;
-                present();
+                // Keys typed ahead or pasted are taken all before one picture.
+                if (!m_decoder.key_waiting(m_clock.now())) present();
             }
         }
         if (line_end == LineEnd::NewRow) m_screen.end_line();
@@ -231,7 +235,9 @@ class TerminalConsole final : public Console {
         throw_if_termination_requested();
         if (take_events()) present();
         const std::string bytes = m_tty.read_available();
-        if (!bytes.empty()) m_decoder.feed(bytes, m_clock.now());
+        if (bytes.empty()) return;
+        m_decoder.feed(bytes, m_clock.now());
+        // Only new input holds a new break: keys waiting were looked at.
         if (m_decoder.take_break()) m_break_requested = true;
     }
 

@@ -308,6 +308,17 @@ TEST(Keys, BreakKeyEndsALineEntryWithoutItsText) {
     expect_handed_back(s, w, {2, 1, true});
 }
 
+// Keys and the break key read together: the keys are dropped, not entered
+// first, even though entry takes waiting keys without reading again.
+TEST(Keys, BreakKeyReadWithKeysEndsTheEntryWithoutThem) {
+    WrappedDemo w;
+    TerminalSession s(w.options("line"));
+    ASSERT_TRUE(s.wait_for_text(1, "NAME? "));
+    s.send("abc\x1c");
+    EXPECT_EQ(s.wait_for_exit(), 0);
+    EXPECT_EQ(s.row_codes(1), "NAME? " + std::string(74, ' '));
+}
+
 TEST(Keys, BreakKeyEndsAtTheNextPrintedItem) {
     WrappedDemo w;
     TerminalSession s(w.options("count"));
