@@ -4,6 +4,7 @@
 #include <bitset>
 #include <utility>
 
+#include "console/ascii_glyphs.h"
 #include "console/cp437.h"
 
 namespace tamborix {
@@ -82,6 +83,17 @@ class Painter {
             }
         }
         return request;
+    }
+
+    // The bytes that show a cell's glyph on this terminal.
+    std::string glyph(std::uint8_t code) const {
+        if (m_caps->utf8) return std::string(glyph_of(code));
+        if (const auto name = line_drawing_of(code); name && !m_caps->enter_line_drawing.empty()) {
+            if (const char shown = m_caps->line_drawing[static_cast<unsigned char>(*name)]) {
+                return m_caps->enter_line_drawing + shown + m_caps->exit_line_drawing;
+            }
+        }
+        return std::string(1, ascii_glyph_of(code));
     }
 
     void set_pen(const PenRequest& request) {
@@ -167,7 +179,7 @@ class Painter {
             for (int column = m_shadow.cursor->column; column < to.column && fits; ++column) {
                 const ScreenCell cell = wanted(screen, to.row + 1, column + 1);
                 fits = satisfies(*m_shadow.pen, request_for(cell));
-                rewrite += glyph_of(cell.code);
+                rewrite += glyph(cell.code);
                 fits = fits && rewrite.size() < move.size();
             }
             if (fits) {
@@ -187,7 +199,7 @@ class Painter {
         const ScreenCell cell = wanted(screen, row + 1, column + 1);
         go_to(screen, {row, column});
         set_pen(request_for(cell));
-        m_out += glyph_of(cell.code);
+        m_out += glyph(cell.code);
         m_shadow.cells[row][column] = {cell, true};
         // After the last column the terminal's cursor waits to wrap (or has
         // gone on, on a wider terminal): move explicitly from there.

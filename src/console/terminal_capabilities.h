@@ -5,6 +5,7 @@
 // the renderer does without it.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -38,6 +39,14 @@ struct TerminalCapabilities {
     std::string scroll_forward;        // one row at the region's bottom; may be empty
     std::string cursor_down;           // may be empty
     std::string cursor_left;           // may be empty
+
+    // Glyphs as UTF-8; otherwise plain ASCII, with line drawing from the
+    // alternate character set: line_drawing maps a VT100 line-drawing
+    // character (acsc names) to what this terminal takes, 0 where it has none.
+    bool utf8 = true;
+    std::string enter_line_drawing;  // may be empty
+    std::string exit_line_drawing;   // may be empty
+    std::array<char, 128> line_drawing{};
 
     int colours = 8;
     // Erasing and scrolling fill with the current background colour.

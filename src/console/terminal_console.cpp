@@ -2,6 +2,8 @@
 // through the renderer after every operation and at every change of the
 // blink phase, and the keys read from the terminal into the decoder, with
 // the moment they arrived, at every poll, check point and wait.
+#include <langinfo.h>
+#include <locale.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +28,16 @@ namespace {
 constexpr std::string_view too_small_notice = "Please enlarge the window to 80x25.";
 // About the rate of the PC's text mode: two changes a second.
 constexpr ClockTime blink_interval = std::chrono::milliseconds(500);
+
+// The character set of the user's locale (LC_ALL, LC_CTYPE, LANG).
+bool locale_is_utf8() {
+    const locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    if (locale == static_cast<locale_t>(nullptr)) return false;
+    const std::string_view codeset = ::nl_langinfo_l(CODESET, locale);
+    const bool utf8 = codeset == "UTF-8" || codeset == "utf8";
+    ::freelocale(locale);
+    return utf8;
+}
 
 bool holds_blinking_text(const TextScreen& screen) {
     for (int row = 1; row <= TextScreen::rows; ++row) {
@@ -301,7 +313,8 @@ std::unique_ptr<Console> open_terminal_console() {
         throw ConsoleUnavailable("the terminal is " + std::to_string(size->columns) + "x" +
                                  std::to_string(size->rows) + ", smaller than the 80x25 needed");
     }
-    const TerminalCapabilities caps = read_terminfo();
+    TerminalCapabilities caps = read_terminfo();
+    caps.utf8 = locale_is_utf8();
     return std::make_unique<TerminalConsole>(caps, *size, STDIN_FILENO, STDOUT_FILENO);
 }
 

@@ -146,6 +146,14 @@ TerminalCapabilities read_terminfo(const std::optional<std::string>& terminal_ty
     caps.scroll_forward = string_or("ind", "");
     caps.cursor_down = string_or("cud1", "");
     caps.cursor_left = string_or("cub1", "");
+    caps.enter_line_drawing = string_or("smacs", "");
+    caps.exit_line_drawing = string_or("rmacs", "");
+    if (const auto pairs = string_capability("acsc")) {
+        for (std::size_t i = 0; i + 1 < pairs->size(); i += 2) {
+            const auto name = static_cast<unsigned char>((*pairs)[i]);
+            if (name < caps.line_drawing.size()) caps.line_drawing[name] = (*pairs)[i + 1];
+        }
+    }
     const int colours = tigetnum("colors");
     caps.colours = colours > 0 ? colours : 8;
     caps.background_erase = tigetflag("bce") > 0;

@@ -34,6 +34,10 @@ constexpr std::chrono::milliseconds write_timeout = 10s;
 std::vector<std::string> environment_for(const LaunchOptions& options) {
     std::vector<std::pair<std::string, std::string>> changes = options.environment;
     changes.emplace_back("TERM", options.terminal_type);
+    // The emulator takes UTF-8: so does the program, unless a test says.
+    bool locale_given = false;
+    for (const auto& change : changes) locale_given = locale_given || change.first == "LC_ALL";
+    if (!locale_given) changes.emplace_back("LC_ALL", "C.UTF-8");
     std::vector<std::string> result;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string_view text(*entry);
