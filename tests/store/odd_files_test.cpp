@@ -42,21 +42,7 @@ unsigned mode_of(const fs::path& path) {
 
 // The program's deletion of the records named ANN.
 void delete_ann(FileTable& files) {
-    files.open_file(1, occasion_file, FileMode::Append);
-    files.open_replacement(3, temporary_file, occasion_file);
-    files.open_file(2, occasion_file, FileMode::Input);
-    std::vector<OccasionRecord> removed;
-    while (!files.at_end_of_file(2)) {
-        const OccasionRecord r = files.read_record(2);
-        if (r.name == BasicString("ANN"))
-            removed.push_back(r);
-        else
-            files.write_record(3, r);
-    }
-    files.close_file(1);
-    files.close_file(2);
-    files.close_file(3);
-    files.replace_file(temporary_file, occasion_file, removed);
+    delete_records(files, [](const OccasionRecord& r) { return r.name == BasicString("ANN"); });
 }
 
 void add_carol(FileTable& files) {

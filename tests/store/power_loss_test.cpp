@@ -47,26 +47,12 @@ void add(FileTable& files, const OccasionRecord& r, const std::function<void()>&
     files.close_file(1);
 }
 
-// The deletion of one record as the program runs it; `meanwhile` runs
-// between the copy and the replacement.
+// The deletion of one record; `meanwhile` runs between the copy and the
+// replacement.
 void delete_one(FileTable& files, int gone, const std::function<void()>& meanwhile,
                 const std::function<void()>& told) {
-    files.open_file(1, occasion_file, FileMode::Append);
-    files.open_replacement(3, temporary_file, occasion_file);
-    files.open_file(2, occasion_file, FileMode::Input);
-    std::vector<OccasionRecord> removed;
-    while (!files.at_end_of_file(2)) {
-        const OccasionRecord r = files.read_record(2);
-        if (r == numbered(gone))
-            removed.push_back(r);
-        else
-            files.write_record(3, r);
-    }
-    files.close_file(1);
-    files.close_file(2);
-    files.close_file(3);
-    meanwhile();
-    files.replace_file(temporary_file, occasion_file, removed);
+    delete_records(
+        files, [&](const OccasionRecord& r) { return r == numbered(gone); }, meanwhile);
     told();
 }
 

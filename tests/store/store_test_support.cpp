@@ -101,6 +101,26 @@ std::string line_of(std::string_view name, std::string_view date, std::string_vi
     return line;
 }
 
+void delete_records(FileTable& files, const std::function<bool(const OccasionRecord&)>& removes,
+                    const std::function<void()>& meanwhile) {
+    files.open_file(1, occasion_file, FileMode::Append);
+    files.open_replacement(3, temporary_file, occasion_file);
+    files.open_file(2, occasion_file, FileMode::Input);
+    std::vector<OccasionRecord> removed;
+    while (!files.at_end_of_file(2)) {
+        const OccasionRecord r = files.read_record(2);
+        if (removes(r))
+            removed.push_back(r);
+        else
+            files.write_record(3, r);
+    }
+    files.close_file(1);
+    files.close_file(2);
+    files.close_file(3);
+    if (meanwhile) meanwhile();
+    files.replace_file(temporary_file, occasion_file, removed);
+}
+
 std::string file_bytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in.good()) << "cannot read " << path;

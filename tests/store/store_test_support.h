@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/file_table.h"
 #include "store/occasion_record.h"
 #include "store/record_reader.h"
 
@@ -52,6 +53,12 @@ inline const BasicString occasion_file = "TAMBORIX";
 inline const BasicString temporary_file = "TEMP$$$";
 // The line of the record every suite starts from.
 inline const std::string ann = line_of("ANN", "03/14", "NONE");
+
+// A deletion as the program runs it, file 1 open to add, 2 read, 3 the new
+// file: the records `removes` picks are left out, and `meanwhile` runs
+// between the copy and the replacement.
+void delete_records(FileTable& files, const std::function<bool(const OccasionRecord&)>& removes,
+                    const std::function<void()>& meanwhile = {});
 
 std::string file_bytes(const std::filesystem::path& path);
 void write_bytes(const std::filesystem::path& path, std::string_view bytes);

@@ -40,19 +40,7 @@ TEST(TableWithoutDisk, AddsAndDeletesLeaveExactlyTheirBytes) {
         EXPECT_EQ(disk.visible_files(), (Files{{"TAMBORIX", c.after_add}}));
 
         // Deleting NEW again: what the add found is back, less stale marks.
-        files.open_replacement(3, temporary_file, occasion_file);
-        files.open_file(2, occasion_file, FileMode::Input);
-        std::vector<OccasionRecord> removed;
-        while (!files.at_end_of_file(2)) {
-            const OccasionRecord r = files.read_record(2);
-            if (r.name == BasicString("NEW"))
-                removed.push_back(r);
-            else
-                files.write_record(3, r);
-        }
-        files.close_file(2);
-        files.close_file(3);
-        files.replace_file(temporary_file, occasion_file, removed);
+        delete_records(files, [](const OccasionRecord& r) { return r.name == BasicString("NEW"); });
         const std::size_t mark = c.before.find('\x1a');
         const std::string kept = c.before.substr(0, mark);
         const std::string hidden = c.before.find_first_not_of('\x1a', mark) == std::string::npos
