@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -308,6 +310,42 @@ TEST_F(FaultTest, ImmutableFiles) {
     EXPECT_EQ(file_bytes("TAMBORIX"), ann);
     EXPECT_EQ(file_bytes("TEMP$$$"), ann);
     EXPECT_FALSE(fs::exists("NEW"));
+}
+
+TEST_F(FaultTest, ALinkIntoADirectoryClosedToNewFilesChangesNothing) {
+    fs::create_directory("synced");
+    write_bytes("synced/DATA", ann);
+    fs::create_symlink("synced/DATA", "TAMBORIX");
+    // Root passes permission bits; the immutable flag stops it too.
+    std::optional<Immutable> closed;
+    if (::geteuid() == 0) {
+        closed.emplace("synced");
+        if (!closed->ok()) GTEST_SKIP() << "cannot set the immutable flag";
+    } else {
+        fs::permissions("synced", fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    FileTable files;
+    const struct {
+        const char* what;
+        std::function<void()> operation;
+    } cases[] = {
+        {"deleting", [&] { files.open_replacement(3, temporary_file, occasion_file); }},
+        {"adding",
+         [&] {
+             files.open_file(1, occasion_file, FileMode::Append);
+             files.write_record(1, record("BOB", "01/01", "BIRTHDAY"));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(error_of(c.operation), error::access_denied);
+        files.close_all_files();
+        EXPECT_TRUE(fs::is_symlink("TAMBORIX"));
+        EXPECT_EQ(file_bytes("synced/DATA"), ann);
+        EXPECT_EQ(std::distance(fs::directory_iterator("synced"), fs::directory_iterator()), 1);
+    }
+    closed.reset();
+    fs::permissions("synced", fs::perms::owner_all);
 }
 
 }  // namespace
