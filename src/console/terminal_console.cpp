@@ -199,7 +199,7 @@ class TerminalConsole final : public Console {
         if (m_too_small) return;
         const ClockTime now = m_clock.now();
         // Blinking text that appears on a screen without any starts shown.
-        const bool blinking = holds_blinking_text(m_screen);
+        const bool blinking = changes.any() ? holds_blinking_text(m_screen) : m_blinking;
         if (blinking && !m_blinking) m_blink_start = now;
         m_blinking = blinking;
         m_renderer.set_blink_drawing(blink_phase(now));
