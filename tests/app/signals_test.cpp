@@ -83,6 +83,13 @@ TEST_P(Stopped, WhileStoppedTheTerminalIsHandedBackAndGoingOnTakesItAgain) {
     ASSERT_TRUE(wait_for_count(11, 1)) << "waited for the count-up";
     const pid_t pid = program(s);
     ASSERT_GT(pid, 0);
+    // A test that fails half-way must not leave the program stopped.
+    struct KillIfFailed {
+        pid_t pid;
+        ~KillIfFailed() {
+            if (::testing::Test::HasFailure()) ::kill(pid, SIGKILL);
+        }
+    } guard{pid};
     ::kill(pid, signal_number);
     // SIGSTOP cannot be caught: only going on again can be looked after.
     if (signal_number == SIGTSTP) {
