@@ -274,8 +274,22 @@ class Painter {
         }
     }
 
-    void paint(const TextScreen& screen, const RowSet& must_paint) {
-        for (int row = 0; row < screen_rows; ++row) paint_row(screen, must_paint, row);
+    // Rows in `settled` have nothing to paint and are left alone.
+    void paint(const TextScreen& screen, const RowSet& must_paint, const RowSet& settled = {}) {
+        for (int row = 0; row < screen_rows; ++row) {
+            if (!settled[row]) paint_row(screen, must_paint, row);
+        }
+    }
+
+    // The rows outside `skipped` whose every cell the terminal is known to show.
+    RowSet known_rows(const RowSet& skipped) const {
+        RowSet rows;
+        for (int row = 0; row < screen_rows; ++row) {
+            rows[row] =
+                !skipped[row] && std::all_of(m_shadow.cells[row].begin(), m_shadow.cells[row].end(),
+                                             [](const ShadowCell& cell) { return cell.known; });
+        }
+        return rows;
     }
 
     void set_region(ScrollRegion region) {
@@ -410,11 +424,16 @@ std::string Renderer::render(const TextScreen& screen, const ScreenChanges& chan
     };
 
     const int scrolled = changes.scrolled_rows;
+    // A row the last render left with nothing to paint still has nothing
+    // while it is unchanged, rows have not moved and blinking is drawn the
+    // same way. (Unknown cells of a row that is not dirty are never painted.)
+    const RowSet settled =
+        scrolled == 0 && m_settled_blinking == m_blinking ? m_settled_rows & ~dirty : RowSet{};
     const RowSet must_paint =
         scrolled > 0 ? dirty | region_rows(screen_region.top, screen_region.bottom) : dirty;
     {
         Painter plain(m_caps, m_shadow, m_terminal_rows, m_blinking);
-        plain.paint(screen, must_paint);
+        plain.paint(screen, must_paint, settled);
         keep_cheaper(plain);
     }
     // Without a scrolling region (or a way to scroll it) a scroll is a repaint.
@@ -433,6 +452,9 @@ std::string Renderer::render(const TextScreen& screen, const ScreenChanges& chan
         keep_cheaper(clearing);
     }
     if (best->shadow().region != m_shadow.region) m_region_changed = true;
+    // Every known cell of a compared row now looks as wanted.
+    m_settled_rows = settled | best->known_rows(settled);
+    m_settled_blinking = m_blinking;
     m_shadow = std::move(best->shadow());
     return std::move(best->out());
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,6 +78,8 @@ class Renderer {
     // The bytes that bring the terminal up to date with the screen. Only the
     // dirty rows (and rows scrolled in) are painted where the terminal's
     // content is unknown; known cells are painted wherever they differ.
+    // `changes` holds every change of `screen` since the last render: rows
+    // shown right then and not dirty now are not compared again.
     std::string render(const TextScreen& screen, const ScreenChanges& changes,
                        CursorVisibility cursor);
     // Handing the terminal back: attributes reset, the full scrolling region
@@ -109,6 +112,10 @@ class Renderer {
     int m_terminal_rows;
     BlinkDrawing m_blinking = BlinkDrawing::Shown;
     bool m_region_changed = false;
+    // Rows the last render (blinking drawn as m_settled_blinking) left with
+    // nothing to paint.
+    std::bitset<TextScreen::rows> m_settled_rows;
+    BlinkDrawing m_settled_blinking = BlinkDrawing::Shown;
 };
 
 }  // namespace tamborix
