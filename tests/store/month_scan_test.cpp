@@ -71,17 +71,13 @@ ReadOutcome listing(std::string_view bytes, std::size_t block_size, std::string_
     for (;;) {
         if (pass) reader.pass_records_outside_month(month);
         if (reader.at_end_of_data()) break;
-        std::vector<std::string> fields;
-        for (int i = 0; i < 3; ++i) {
-            auto field = reader.read_field();
-            if (!field) {
-                outcome.incomplete = true;
-                return outcome;
-            }
-            fields.push_back(field->str());
+        auto fields = read_fields(reader);
+        if (!fields) {
+            outcome.incomplete = true;
+            return outcome;
         }
-        if (std::string_view(fields[1]).substr(0, 2) == month)
-            outcome.records.push_back(std::move(fields));
+        if (std::string_view((*fields)[1]).substr(0, 2) == month)
+            outcome.records.push_back(std::move(*fields));
     }
     EXPECT_TRUE(reader.at_end_of_data());
     return outcome;

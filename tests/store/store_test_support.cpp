@@ -18,19 +18,25 @@ std::size_t MemorySource::read_at(std::uint64_t offset, char* buffer, std::size_
     return n;
 }
 
+std::optional<std::vector<std::string>> read_fields(RecordReader& reader) {
+    std::vector<std::string> fields;
+    for (int i = 0; i < 3; ++i) {
+        auto field = reader.read_field();
+        if (!field) return std::nullopt;
+        fields.push_back(field->str());
+    }
+    return fields;
+}
+
 ReadOutcome read_all(RecordReader& reader) {
     ReadOutcome outcome;
     while (!reader.at_end_of_data()) {
-        std::vector<std::string> fields;
-        for (int i = 0; i < 3; ++i) {
-            auto field = reader.read_field();
-            if (!field) {
-                outcome.incomplete = true;
-                return outcome;
-            }
-            fields.push_back(field->str());
+        auto fields = read_fields(reader);
+        if (!fields) {
+            outcome.incomplete = true;
+            return outcome;
         }
-        outcome.records.push_back(std::move(fields));
+        outcome.records.push_back(std::move(*fields));
     }
     // The end of data is never consumed: it is met again.
     EXPECT_FALSE(reader.read_field().has_value());

@@ -36,6 +36,8 @@ struct ReadOutcome {
     bool incomplete = false;  // the last record failed with error 62
     friend bool operator==(const ReadOutcome&, const ReadOutcome&) = default;
 };
+// The three fields of the next record, or nothing when the data ends inside it.
+std::optional<std::vector<std::string>> read_fields(RecordReader& reader);
 ReadOutcome read_all(RecordReader& reader);
 ReadOutcome read_all(std::string_view bytes, std::size_t block_size);
 std::string describe(const ReadOutcome& outcome);
