@@ -68,6 +68,24 @@ bool followed_by(const char* quote, const char* end, char a, char b) {
     return end - quote >= 3 && quote[1] == a && quote[2] == b;
 }
 
+// Whether the date from `date` to `date_end` begins with `month`: its first
+// two bytes, or the whole date when it is shorter, equal `month`. Compared
+// byte by byte, as a call out for one or two bytes costs more than the rest
+// of the record's test.
+bool is_month(const char* date, const char* date_end, std::string_view month) {
+    const std::ptrdiff_t length = date_end - date;
+    switch (month.size()) {
+        case 0:
+            return length == 0;
+        case 1:
+            return length == 1 && date[0] == month[0];
+        case 2:
+            return length >= 2 && date[0] == month[0] && date[1] == month[1];
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 std::size_t pass_records_outside_month(std::string_view data, bool ends_data, std::size_t from,
@@ -97,8 +115,7 @@ std::size_t pass_records_outside_month(std::string_view data, bool ends_data, st
         // yet might be such line feeds: the reader takes those lines.
         const char* const next = occasion_end + 3;
         if (next == end ? !ends_data : *next == '\n') break;
-        const auto compared = std::min<std::size_t>(static_cast<std::size_t>(date_end - date), 2);
-        if (compared == month.size() && std::equal(date, date + compared, month.data())) break;
+        if (is_month(date, date_end, month)) break;
         record = next;
     }
     return static_cast<std::size_t>(record - begin);
