@@ -4,11 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/exchange_commands.h"
-#include "app/import_command.h"
 #include "app/locale_text.h"
 #include "app/occasion_list.h"
 #include "app/program.h"
+#include "app/upcoming.h"
 #include "runtime/error_meaning.h"
 #include "runtime/run_time_error.h"
 #include "runtime/system_date.h"
@@ -41,6 +40,33 @@ int list_month(const CommandLine& command_line) {
     return write_answer(stdout, lines) ? 0 : 1;
 }
 
+int list_upcoming(const CommandLine& command_line) {
+    int days = default_upcoming_days;
+    if (command_line.argument) {
+        const auto typed = parse_days(*command_line.argument);
+        if (!typed) {
+            std::fprintf(stderr, "tamborix: --upcoming: '%s' is no number of days; give 1 to %d\n",
+                         command_line.argument->c_str(), most_upcoming_days);
+            return usage_status;
+        }
+        days = *typed;
+    }
+    const auto today = calendar_date_of(system_date_string().bytes());
+    if (!today) {
+        std::fputs("tamborix: --upcoming: the system date cannot be read\n", stderr);
+        return 1;
+    }
+    std::string lines;
+    try {
+        FileTable files(FileTable::large_block_size);
+        lines = upcoming_list(files, *today, days, LocaleText::of_environment());
+    } catch (const RunTimeError& error) {
+        report_file_error("list", error);
+        return 1;
+    }
+    return write_answer(stdout, lines) ? 0 : 1;
+}
+
 }  // namespace
 
 void report_file_error(const char* doing, const RunTimeError& error) {
@@ -61,7 +87,7 @@ bool write_answer(std::FILE* out, std::string_view text) {
     return false;
 }
 
-int answer_without_terminal(const CommandLine& command_line) {
+int answer_without_terminal(const CommandLine& command_line, const ExchangeRunner& run_exchange) {
     if (!command_line.error.empty()) {
         std::fprintf(stderr, "tamborix: %s (try 'tamborix --help')\n", command_line.error.c_str());
         return usage_status;
@@ -76,9 +102,8 @@ int answer_without_terminal(const CommandLine& command_line) {
         case Command::Upcoming:
             return list_upcoming(command_line);
         case Command::ExportCalendar:
-            return export_calendar();
         case Command::Import:
-            return import_occasions(command_line);
+            return run_exchange(command_line);
         case Command::Run:
             break;
     }

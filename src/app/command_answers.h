@@ -1,8 +1,10 @@
 // The commands that answer on standard output and never touch the terminal
-// or the sound: help, version, the month's list, and a usage error.
+// or the sound: help, version, the month's list, the look ahead, a usage
+// error; the exchange commands through the runner they are given.
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string_view>
 
 #include "app/command_line.h"
@@ -10,10 +12,13 @@
 
 namespace tamborix {
 
+// Runs --import and --export-ics and returns their exit status.
+using ExchangeRunner = std::function<int(const CommandLine&)>;
+
 // Runs the command and returns the exit status: 0 when the answer was
 // written, 1 when it could not be (said on standard error), 2 for wrong
 // arguments.
-int answer_without_terminal(const CommandLine& command_line);
+int answer_without_terminal(const CommandLine& command_line, const ExchangeRunner& run_exchange);
 
 // Writes the whole text and flushes it; on failure says why on standard
 // error, naming what could not be written, and returns false.

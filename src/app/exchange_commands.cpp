@@ -6,40 +6,12 @@
 #include <vector>
 
 #include "app/command_answers.h"
+#include "app/import_command.h"
 #include "app/locale_text.h"
 #include "app/occasion_list.h"
-#include "app/upcoming.h"
 #include "exchange/calendar_writer.h"
-#include "runtime/system_date.h"
 
 namespace tamborix {
-
-int list_upcoming(const CommandLine& command_line) {
-    int days = default_upcoming_days;
-    if (command_line.argument) {
-        const auto typed = parse_days(*command_line.argument);
-        if (!typed) {
-            std::fprintf(stderr, "tamborix: --upcoming: '%s' is no number of days; give 1 to %d\n",
-                         command_line.argument->c_str(), most_upcoming_days);
-            return usage_status;
-        }
-        days = *typed;
-    }
-    const auto today = calendar_date_of(system_date_string().bytes());
-    if (!today) {
-        std::fputs("tamborix: --upcoming: the system date cannot be read\n", stderr);
-        return 1;
-    }
-    std::string lines;
-    try {
-        FileTable files(FileTable::large_block_size);
-        lines = upcoming_list(files, *today, days, LocaleText::of_environment());
-    } catch (const RunTimeError& error) {
-        report_file_error("list", error);
-        return 1;
-    }
-    return write_answer(stdout, lines) ? 0 : 1;
-}
 
 int export_calendar() {
     std::vector<OccasionRecord> records;
@@ -59,6 +31,11 @@ int export_calendar() {
             text.show(records[i].name.bytes()).c_str(), text.show(records[i].date.bytes()).c_str());
     }
     return write_answer(stdout, calendar.text) ? 0 : 1;
+}
+
+int run_exchange_command(const CommandLine& command_line) {
+    if (command_line.command == Command::Import) return import_occasions(command_line);
+    return export_calendar();
 }
 
 }  // namespace tamborix

@@ -1,12 +1,17 @@
-// The commands that look ahead and that move occasions out to calendars.
-// Each returns the exit status.
+// The commands that move occasions between the occasion file and calendars
+// or contact cards. They run in the exchange helper, apart from the program,
+// so that the libraries of the formats load only for them. Each returns the
+// exit status.
 #pragma once
 
 #include "app/command_line.h"
 
 namespace tamborix {
 
-int list_upcoming(const CommandLine& command_line);
+// The occasions as a calendar on standard output.
 int export_calendar();
+
+// --export-ics or --import, whichever the command line is.
+int run_exchange_command(const CommandLine& command_line);
 
 }  // namespace tamborix

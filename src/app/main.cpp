@@ -12,6 +12,7 @@
 #include "app/command_answers.h"
 #include "app/command_line.h"
 #include "app/console_lock_wait.h"
+#include "app/exchange_helper.h"
 #include "app/program.h"
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
@@ -81,8 +82,12 @@ int main(int argc, char** argv) {
     using namespace tamborix;
     const CommandLine command_line =
         parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
-    if (command_line.command != Command::Run || !command_line.error.empty())
-        return answer_without_terminal(command_line);
+    if (command_line.command != Command::Run || !command_line.error.empty()) {
+        return answer_without_terminal(command_line, [argv](const CommandLine& exchange) {
+            return run_exchange_helper(
+                argv, exchange.command == Command::Import ? "--import" : "--export-ics");
+        });
+    }
 
     // A full disk or a file-size limit must surface as a write error, and a
     // vanished terminal as an error on the terminal, not as a killing signal.

@@ -33,7 +33,7 @@ class Commands : public ::testing::Test {
                 const std::string& redirect = "") const {
         std::string command = "cd '" + m_directory.path() + "' && exec env";
         for (const auto& [name, value] : environment) command += " '" + name + "=" + value + "'";
-        command += std::string(" '") + TAMBORIX_PROGRAM + "' " + arguments + " </dev/null 2>'" +
+        command += " '" + m_program + "' " + arguments + " </dev/null 2>'" +
                    m_directory.file("errors") + "' " + redirect;
         Outcome outcome;
         FILE* pipe = ::popen(command.c_str(), "r");
@@ -61,6 +61,7 @@ class Commands : public ::testing::Test {
     }
 
     e2e::TemporaryDirectory m_directory;
+    std::string m_program = TAMBORIX_PROGRAM;  // the copy of the program run
 };
 
 inline bool one_line(const std::string& text) {
