@@ -23,15 +23,21 @@ Screen Program::run_delete_dialogue() {
 
     m_files.open_replacement(copy_target, temporary_file_name, occasion_file_name);
     m_files.open_file(copy_source, occasion_file_name, FileMode::Input);
-    const BasicString wanted = left_part(s.delete_name, 3);
+    // A record is offered when its name begins as the typed one does.
+    constexpr std::size_t compared_bytes = 3;
+    const BasicString wanted = left_part(s.delete_name, compared_bytes);
     std::vector<OccasionRecord> removed;
     OccasionRecord record;  // its strings serve every record of the copy
-    while (!m_files.at_end_of_file(copy_source)) {
+    for (;;) {
+        // Records that cannot be offered go across as they are.
+        m_files.copy_records_not_named(copy_source, copy_target, wanted, compared_bytes);
+        if (m_files.at_end_of_file(copy_source)) break;
         m_files.read_record_into(copy_source, record);
         s.record_name = record.name;
         s.record_date = record.date;
         s.record_occasion = record.occasion;
-        if (compare_strings(left_part(s.record_name, 3), wanted) != StringCompareResult::Equal) {
+        if (compare_strings(left_part(s.record_name, compared_bytes), wanted) !=
+            StringCompareResult::Equal) {
             m_files.copy_record(copy_source, copy_target, record);
             continue;
         }

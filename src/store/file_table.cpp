@@ -387,21 +387,30 @@ void FileTable::pass_records_outside_month(int number, const BasicString& month,
              [&] { file.reader->pass_records_outside_month(month.bytes()); });
 }
 
-// Writes the lines an Output file holds back; on failure none of them stays
-// in the file, so it always ends on a whole line.
-void FileTable::write_out(OpenFile& file) {
-    if (file.unwritten.empty()) return;
+// Writes whole lines where an Output file ends; on failure none of them
+// stays in the file, so it always ends on a whole line.
+void FileTable::write_at_position(OpenFile& file, std::string_view lines) {
     try {
-        m_file_system.write_at(file.handle, file.position, file.unwritten);
+        m_file_system.write_at(file.handle, file.position, lines);
     } catch (const FileFailure&) {
-        file.unwritten.clear();
         try {
             m_file_system.cut(file.handle, file.position);
         } catch (const FileFailure&) {
         }
         throw;
     }
-    file.position += file.unwritten.size();
+    file.position += lines.size();
+}
+
+// Writes the lines an Output file holds back.
+void FileTable::write_out(OpenFile& file) {
+    if (file.unwritten.empty()) return;
+    try {
+        write_at_position(file, file.unwritten);
+    } catch (const FileFailure&) {
+        file.unwritten.clear();
+        throw;
+    }
     file.unwritten.clear();
 }
 
@@ -431,6 +440,28 @@ void FileTable::copy_record(int from, int to, const OccasionRecord& record, Wher
         target.unwritten += *line;
         if (target.unwritten.size() >= output_piece_size) write_out(target);
     });
+}
+
+void FileTable::copy_records_not_named(int from, int to, const BasicString& prefix,
+                                       std::size_t width, Where where) {
+    OpenFile& source = input_file_of(from, where);
+    OpenFile& target = open_file_of(to, where);
+    if (target.mode != FileMode::Output) return;
+    // Long runs of lines go out straight from the read block, after what
+    // is held back; short ones are held back with the rest.
+    const auto add = [&](std::string_view lines) {
+        at_place(where, "write to", target.path, [&] {
+            if (lines.size() < output_piece_size / 2) {
+                target.unwritten += lines;
+                if (target.unwritten.size() >= output_piece_size) write_out(target);
+                return;
+            }
+            write_out(target);
+            write_at_position(target, lines);
+        });
+    };
+    at_place(where, "read", source.path,
+             [&] { source.reader->pass_records_not_named(prefix.bytes(), width, add); });
 }
 
 // The line goes into a new copy of the file that then replaces it, so that

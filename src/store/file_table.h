@@ -65,6 +65,13 @@ class FileTable {
     // those bytes are copied as they are instead of being built again.
     void copy_record(int from, int to, const OccasionRecord& record,
                      Where where = Where::current());
+    // Copies the records `from` reads next to `to` as copy_record would,
+    // without reading their fields, while their names' first `width` bytes
+    // (the whole name when shorter) are not `prefix`; stops at the first
+    // record whose name begins so, or that must be read to be copied.
+    // Copies nothing unless `to` is open for Output.
+    void copy_records_not_named(int from, int to, const BasicString& prefix, std::size_t width,
+                                Where where = Where::current());
     void close_file(int number, Where where = Where::current());
     // Also removes every new file that has not replaced its target.
     void close_all_files(Where where = Where::current());
@@ -107,6 +114,7 @@ class FileTable {
     OpenFile& input_file_of(int number, Where where);
     void close_open_file(int number, Where where);
     void write_out(OpenFile& file);
+    void write_at_position(OpenFile& file, std::string_view lines);
     void append_line(OpenFile& file, const std::string& line);
     void lock(FileSystem::Handle handle, LockKind kind);
     bool still_named(FileSystem::Handle handle, const std::string& path);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "store/month_scan.h"
+#include "store/name_scan.h"
 
 namespace tamborix {
 
@@ -121,8 +122,11 @@ bool RecordReader::read_field_into(BasicString& field) {
 }
 
 // The reader never passes an end mark, so the block's first one bounds
-// everything still to be read in it.
-void RecordReader::pass_records_outside_month(std::string_view month) {
+// everything still to be read in it. `pass` (the block's data up to that
+// mark, whether the data ends there, the offset to pass from) gives the
+// offset it passed to; `passed` gets the bytes passed.
+template <typename Pass, typename Passed>
+void RecordReader::pass_block_by_block(Pass pass, Passed passed) {
     for (;;) {
         if (m_index >= m_filled) {
             if (m_position >= m_length_at_open) return;
@@ -135,9 +139,28 @@ void RecordReader::pass_records_outside_month(std::string_view month) {
                               : m_filled;
         }
         const std::string_view data(reinterpret_cast<const char*>(m_block.data()), m_data_end);
-        m_index = tamborix::pass_records_outside_month(data, m_data_end < m_filled, m_index, month);
+        const std::size_t from = m_index;
+        m_index = pass(data, m_data_end < m_filled, from);
+        if (m_index > from) passed(data.substr(from, m_index - from));
         if (m_index < m_filled) return;
     }
+}
+
+void RecordReader::pass_records_outside_month(std::string_view month) {
+    pass_block_by_block(
+        [month](std::string_view data, bool ends_data, std::size_t from) {
+            return tamborix::pass_records_outside_month(data, ends_data, from, month);
+        },
+        [](std::string_view) {});
+}
+
+void RecordReader::pass_records_not_named(std::string_view prefix, std::size_t width,
+                                          const std::function<void(std::string_view)>& passed) {
+    pass_block_by_block(
+        [prefix, width](std::string_view data, bool ends_data, std::size_t from) {
+            return tamborix::pass_records_not_named(data, ends_data, from, prefix, width);
+        },
+        passed);
 }
 
 std::optional<std::string_view> RecordReader::bytes_since(std::uint64_t start) const {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,12 @@ class RecordReader {
     // another form; reading on from there gives what reading every record
     // would have given.
     void pass_records_outside_month(std::string_view month);
+    // The same over the records in the written form whose name's first
+    // `width` bytes (the whole name when shorter) are not `prefix`; their
+    // bytes, exactly as read, go to `passed` in runs of whole lines, each
+    // valid during the call.
+    void pass_records_not_named(std::string_view prefix, std::size_t width,
+                                const std::function<void(std::string_view)>& passed);
 
     // The file offset of the next unread byte.
     std::uint64_t offset() const { return m_block_offset + m_index; }
@@ -57,6 +64,8 @@ class RecordReader {
     void separator_step();
     template <typename IsStop>
     void take_run(BasicString& field, IsStop is_stop);
+    template <typename Pass, typename Passed>
+    void pass_block_by_block(Pass pass, Passed passed);
 
     ByteSource& m_source;
     std::uint64_t m_length_at_open;

@@ -119,6 +119,35 @@ TEST_F(FaultTest, ACopyThatFailsPartWayIsCutBackAndTheOccasionFileIsKept) {
     EXPECT_FALSE(fs::exists("TEMP$$$"));
 }
 
+// The same for lines passed across as they are, in runs written at once.
+TEST_F(FaultTest, ARunOfLinesThatFailsPartWayIsCutBack) {
+    const std::string original = long_lines(600);
+    write_bytes("TAMBORIX", original);
+    FileTable files(FileTable::large_block_size);
+    files.open_file(3, temporary_file, FileMode::Output);
+    files.open_file(2, occasion_file, FileMode::Input);
+    {
+        FileSizeLimit limit(original.size() / 2);
+        ASSERT_TRUE(limit.ok());
+        // The deletion's loop: a record read in full where the pass stops.
+        const auto copy_all = [&] {
+            OccasionRecord r;
+            for (;;) {
+                files.copy_records_not_named(2, 3, "\x01", 3);
+                if (files.at_end_of_file(2)) break;
+                files.read_record_into(2, r);
+                files.copy_record(2, 3, r);
+            }
+            files.close_file(3);
+        };
+        EXPECT_EQ(error_of(copy_all), error::disk_full);
+    }
+    const std::string copy = file_bytes("TEMP$$$");
+    EXPECT_TRUE(copy.ends_with("\r\n") && original.starts_with(copy));
+    EXPECT_TRUE(file_bytes("TAMBORIX") == original);
+    files.close_all_files();
+}
+
 TEST_F(FaultTest, ADeviceIsNoOccasionFile) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no full device";
     fs::create_symlink("/dev/full", "TAMBORIX");

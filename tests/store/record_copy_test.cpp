@@ -1,13 +1,15 @@
 // Copying kept records into the deletion's new file: a line read exactly as
 // writing its record gives is copied as it is, every other one written
-// afresh. The oracle is writing every record afresh; the two new files must
-// be the same bytes.
+// afresh, and runs of lines whose names cannot be offered go across without
+// their fields being read. The oracle is reading and writing every record
+// afresh; the two new files must be the same bytes.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "store/file_table.h"
+#include "store/name_scan.h"
 #include "store/record_line.h"
 #include "store_test_support.h"
 
@@ -46,22 +48,70 @@ TEST(IsRecordLine, OnlyTheBytesWritingTheRecordGives) {
     }
 }
 
+TEST(PassRecordsNotNamed, StopsAtTheFirstNameThatMayBeOffered) {
+    const std::string bob = line_of("BOB", "01/02", "X");  // 19 bytes
+    const struct {
+        const char* what;
+        std::string data;
+        std::string prefix;
+        std::size_t width;
+        std::size_t passed;  // the offset the pass stops at
+    } cases[] = {
+        {"nothing", "", "ANN", 3, 0},
+        {"other names", bob + bob, "ANN", 3, 38},
+        {"a name beginning with the prefix", bob + line_of("ANNE", "1", "2") + bob, "ANN", 3, 19},
+        {"the prefix as the whole name", bob + ann, "ANN", 3, 19},
+        {"only the first bytes compared", line_of("BOX", "1", "2") + bob, "BOB", 3, 15},
+        {"a narrower width", line_of("BOX", "1", "2") + bob, "BO", 2, 0},
+        {"a name shorter than the width, the prefix longer", line_of("AN", "1", "2") + bob, "ANN",
+         3, 33},
+        {"a name shorter than the width, equal to the prefix", line_of("AN", "1", "2"), "AN", 3, 0},
+        {"a longer name against a short prefix", line_of("ANN", "1", "2") + bob, "AN", 3, 34},
+        {"an empty name", line_of("", "1", "2") + bob, "", 3, 0},
+        {"an empty name, a prefix", line_of("", "1", "2") + bob, "A", 3, 31},
+        {"bytes compared as they are", line_of("ann", "1", "2") + line_of("\377AN", "1", "2"),
+         "\377AN", 3, 15},
+        {"a name in another form", "ANN,\"1\",\"2\"\r\n" + bob, "BOB", 3, 0},
+        {"a line feed after the line end", bob + "\n" + bob, "ANN", 3, 0},
+        {"a 255-byte name", line_of(std::string(255, 'N'), "1", "2"), "ANN", 3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(pass_records_not_named(c.data, true, 0, c.prefix, c.width), c.passed);
+    }
+    // Bytes not seen yet after the last line end; starting inside the data.
+    EXPECT_EQ(pass_records_not_named(bob + bob, false, 0, "ANN", 3), 19u);
+    EXPECT_EQ(pass_records_not_named(ann + bob + ann, true, 22, "ANN", 3), 41u);
+}
+
+// How the deletion's new file is written.
+enum class Copy {
+    Afresh,     // every record read and written afresh: the oracle
+    AsRead,     // every record read, its line copied when it is the record's
+    PassNames,  // runs of names that cannot be offered passed first
+};
+
 class CopyRecord : public InTemporaryDirectory {
   protected:
-    // The deletion's copy of every record that reads whole; the new file's
+    // The deletion's copy of every record that reads whole, leaving out
+    // those whose name's first three bytes are `removed`; the new file's
     // bytes.
-    std::string copied(const std::string& bytes, std::size_t block_size, bool as_read) {
+    std::string copied(const std::string& bytes, std::size_t block_size, Copy how,
+                       const std::string& removed = "\x01") {
         write_bytes(directory() / "TAMBORIX", bytes);
         FileTable files(block_size);
         files.open_replacement(3, temporary_file, occasion_file);
         files.open_file(2, occasion_file, FileMode::Input);
         OccasionRecord record;
-        while (!files.at_end_of_file(2)) {
+        for (;;) {
+            if (how == Copy::PassNames) files.copy_records_not_named(2, 3, BasicString(removed), 3);
+            if (files.at_end_of_file(2)) break;
             if (error_of([&] { files.read_record_into(2, record); })) break;
-            if (as_read)
-                files.copy_record(2, 3, record);
-            else
+            if (record.name.bytes().substr(0, 3) == removed) continue;
+            if (how == Copy::Afresh)
                 files.write_record(3, record);
+            else
+                files.copy_record(2, 3, record);
         }
         files.close_file(2);
         files.close_file(3);
@@ -71,11 +121,16 @@ class CopyRecord : public InTemporaryDirectory {
     }
 };
 
-TEST_F(CopyRecord, GivesTheBytesWritingEveryRecordGives) {
+// Names of every length up to 44 bytes, some beginning with "NNN".
+std::string numbered_lines(std::size_t count) {
     std::string lines;
-    for (int i = 0; i < 40; ++i)
-        lines += line_of(std::string(static_cast<std::size_t>(i * 7 % 45), 'N'), "03/14",
-                         std::string(static_cast<std::size_t>(i % 5), 'o'));
+    for (std::size_t i = 0; i < count; ++i)
+        lines += line_of(std::string(i * 7 % 45, 'N'), "03/14", std::string(i % 5, 'o'));
+    return lines;
+}
+
+TEST_F(CopyRecord, GivesTheBytesWritingEveryRecordGives) {
+    const std::string lines = numbered_lines(40);
     const std::vector<std::pair<const char*, std::string>> files = {
         {"written lines", lines},
         {"LF-only lines", "\"A\",\"B\",\"C\"\n\"D\",\"E\",\"F\"\n" + lines},
@@ -95,9 +150,52 @@ TEST_F(CopyRecord, GivesTheBytesWritingEveryRecordGives) {
     for (const auto& [what, bytes] : files) {
         for (const std::size_t block : {1, 7, 128, 65536}) {
             SCOPED_TRACE(std::string(what) + ", block " + std::to_string(block));
-            EXPECT_EQ(copied(bytes, block, true), copied(bytes, block, false));
+            const std::string afresh = copied(bytes, block, Copy::Afresh);
+            EXPECT_EQ(copied(bytes, block, Copy::AsRead), afresh);
+            EXPECT_EQ(copied(bytes, block, Copy::PassNames), afresh);
         }
     }
+}
+
+// The names the deletion leaves out are never passed over and copied.
+TEST_F(CopyRecord, PassingNamesLeavesOutWhatReadingEveryNameLeavesOut) {
+    const std::string lines = numbered_lines(300);  // more than a 4 KiB block
+    const std::string mixed =
+        lines.substr(0, 500) + "A,B,C\r\n" + lines + line_of("NNNN\"X", "1", "2") + lines;
+    for (const std::string removed : {"NNN", "NN", "N", "", "A", "NNNN"}) {
+        for (const std::size_t block : {1, 7, 128, 4096, 65536}) {
+            SCOPED_TRACE("names '" + removed + "', block " + std::to_string(block));
+            for (const std::string* bytes : {&lines, &mixed})
+                EXPECT_EQ(copied(*bytes, block, Copy::PassNames, removed),
+                          copied(*bytes, block, Copy::Afresh, removed));
+        }
+    }
+}
+
+// Runs longer than what the new file holds back are written at once, after
+// the lines held back before them.
+TEST_F(CopyRecord, PassingNamesKeepsTheOrderAcrossLargeRuns) {
+    const std::string lines = numbered_lines(6000);  // 250 KB
+    const std::string bytes = "A,B,C\r\n" + lines + "D,E,F\r\n" + lines;
+    for (const std::size_t block : {4096, 65536}) {
+        SCOPED_TRACE("block " + std::to_string(block));
+        EXPECT_EQ(copied(bytes, block, Copy::PassNames), copied(bytes, block, Copy::Afresh));
+    }
+}
+
+// Copying needs a new file to copy into: a file open to add gets nothing.
+TEST_F(CopyRecord, PassingNamesCopiesOnlyIntoANewFile) {
+    write_bytes(directory() / "TAMBORIX", ann + ann);
+    write_bytes(directory() / "OTHER", "");
+    FileTable files(FileTable::large_block_size);
+    files.open_file(1, "OTHER", FileMode::Append);
+    files.open_file(2, occasion_file, FileMode::Input);
+    files.copy_records_not_named(2, 1, "BOB", 3);
+    OccasionRecord record;
+    files.read_record_into(2, record);
+    EXPECT_EQ(record.name.bytes(), "ANN");
+    files.close_all_files();
+    EXPECT_EQ(file_bytes(directory() / "OTHER"), "");
 }
 
 }  // namespace
