@@ -9,12 +9,15 @@ namespace tamborix {
 
 Screen Program::run_main_menu(float listing_row) {
     auto& s = m_state;
-    m_console.end_line();
-    m_console.set_colour(colour::bright_white, {}, {});
-    m_console.print_text(
-        "ESCape to DOS        (S)earch another month       (U)pdate names/occasions");
-    m_console.end_line();
-    m_console.set_colour(colour::bright_white, {}, {});
+    {
+        const OnePicture picture(m_console);
+        m_console.end_line();
+        m_console.set_colour(colour::bright_white, {}, {});
+        m_console.print_text(
+            "ESCape to DOS        (S)earch another month       (U)pdate names/occasions");
+        m_console.end_line();
+        m_console.set_colour(colour::bright_white, {}, {});
+    }
     for (;;) {
         s.menu_key = m_console.poll_key();
         if (s.menu_key == BasicString("S") || s.menu_key == BasicString("s")) return MonthSearch{};

@@ -67,6 +67,7 @@ class Program {
     Screen run_adding_dialogue();
     Screen run_delete_dialogue();
 
+    void print_listing_heading();
     void print_listing_record();
     // One printed line placed at a row and column: move, print, end the line.
     void print_line_at(long row, long column, const BasicString& text,

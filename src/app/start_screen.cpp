@@ -36,27 +36,7 @@ bool Program::open_occasion_file_for_listing() {
 Screen Program::run_announcement_listing(const BasicString& reference, bool tunes, bool has_file) {
     auto& s = m_state;
     s.listing_row = listing::heading_row;
-    m_console.clear_screen();
-    m_console.set_colour(colour::bright_white, colour::black, colour::black);
-    m_console.print_text("SPECIAL DATE ANNOUNCEMENT ON FOLLOWING PERSON(S):");
-    m_console.end_line();
-
-    const auto print_border = [&](long row, long left, long right) {
-        m_console.move_cursor(row, 1);
-        m_console.print_text(repeat_char(1, left));
-        m_console.print_text(repeat_char(listing::box_inner_width, glyph::box_horizontal));
-        m_console.print_text(repeat_char(1, right));
-        m_console.end_line();
-    };
-    using namespace listing;
-    print_border(box_top_row, glyph::box_top_left, glyph::box_top_right);
-    print_line_at(box_label_row, 1, repeat_char(1, glyph::box_vertical));
-    print_line_at(box_label_row, name_label_column, "NAME");
-    print_line_at(box_label_row, date_column, "DATE");
-    print_line_at(box_label_row, occasion_column, "OCCASION");
-    print_line_at(box_label_row, box_right_column, repeat_char(1, glyph::box_vertical));
-    print_border(box_bottom_row, glyph::box_bottom_left, glyph::box_bottom_right);
-    m_console.end_line();
+    print_listing_heading();
 
     const BasicString month = left_part(reference, 2);
     OccasionRecord record;  // its strings serve every record of the listing
@@ -88,14 +68,44 @@ Screen Program::run_announcement_listing(const BasicString& reference, bool tune
     }
 
     s.listing_row += 1;
-    m_console.end_line();
-    m_console.move_cursor(std::lround(s.listing_row), end_of_data_column);
-    m_console.set_colour(colour::blinking_bright_white, {}, {});
-    m_console.print_text("***END OF DATA***");
-    m_console.end_line();
-    m_console.set_colour(colour::light_grey, {}, {});
+    {
+        const OnePicture picture(m_console);
+        m_console.end_line();
+        m_console.move_cursor(std::lround(s.listing_row), listing::end_of_data_column);
+        m_console.set_colour(colour::blinking_bright_white, {}, {});
+        m_console.print_text("***END OF DATA***");
+        m_console.end_line();
+        m_console.set_colour(colour::light_grey, {}, {});
+    }
     m_files.close_file(file_number::occasions);
     return MainMenu{s.listing_row};
+}
+
+// The heading and the box of column labels, drawn as one picture before the
+// file is read.
+void Program::print_listing_heading() {
+    const OnePicture picture(m_console);
+    m_console.clear_screen();
+    m_console.set_colour(colour::bright_white, colour::black, colour::black);
+    m_console.print_text("SPECIAL DATE ANNOUNCEMENT ON FOLLOWING PERSON(S):");
+    m_console.end_line();
+
+    const auto print_border = [&](long row, long left, long right) {
+        m_console.move_cursor(row, 1);
+        m_console.print_text(repeat_char(1, left));
+        m_console.print_text(repeat_char(listing::box_inner_width, glyph::box_horizontal));
+        m_console.print_text(repeat_char(1, right));
+        m_console.end_line();
+    };
+    using namespace listing;
+    print_border(box_top_row, glyph::box_top_left, glyph::box_top_right);
+    print_line_at(box_label_row, 1, repeat_char(1, glyph::box_vertical));
+    print_line_at(box_label_row, name_label_column, "NAME");
+    print_line_at(box_label_row, date_column, "DATE");
+    print_line_at(box_label_row, occasion_column, "OCCASION");
+    print_line_at(box_label_row, box_right_column, repeat_char(1, glyph::box_vertical));
+    print_border(box_bottom_row, glyph::box_bottom_left, glyph::box_bottom_right);
+    m_console.end_line();
 }
 
 void Program::print_listing_record() {
@@ -112,6 +122,7 @@ void Program::print_listing_record() {
     }
     m_speaker.sound_tone(tone::listed_high.frequency, tone::listed_high.ticks);
     m_speaker.sound_tone(tone::listed_low.frequency, tone::listed_low.ticks);
+    const OnePicture picture(m_console);
     // A name longer than the filler's 32 columns simply gets no filler.
     const long filler = std::max(0L, name_width - string_length(s.record_name));
     const long row = std::lround(s.listing_row);

@@ -1,7 +1,9 @@
 // The console the screens use: the text screen, presented on the terminal
-// after every operation, and the keyboard with line entry and the break key.
+// after every operation (or once for a picture of several), and the keyboard
+// with line entry and the break key.
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <source_location>
@@ -31,7 +33,8 @@ class Console : public IdleWork {
 
     ~Console() override = default;
 
-    // Screen operations; each one's effect is on the terminal when it returns.
+    // Screen operations; each one's effect is on the terminal when it returns,
+    // unless presents are held.
     virtual void clear_screen() = 0;
     virtual void set_colour(std::optional<long> foreground, std::optional<long> background,
                             std::optional<long> border, Where where = Where::current()) = 0;
@@ -56,6 +59,33 @@ class Console : public IdleWork {
     // Hands the terminal back as it was found; the screen stays, the cursor
     // goes to the screen's cursor and is shown. Safe to call more than once.
     virtual void restore() noexcept = 0;
+
+    // While presents are held (see OnePicture), screen operations change the
+    // screen without presenting it; a wait or a line entry still presents.
+    virtual void hold_presents() = 0;
+    // Lets one hold go; letting the last one go presents, when `present`.
+    virtual void let_go_presents(bool present) = 0;
+};
+
+// The screen operations made while it lives reach the terminal together, as
+// one picture, when it ends: for drawing that nothing waits or sounds
+// between. An exception going through leaves the picture to the next
+// present (the hand-back at the end draws it too).
+class OnePicture {
+  public:
+    explicit OnePicture(Console& console)
+        : m_console(console), m_exceptions(std::uncaught_exceptions()) {
+        m_console.hold_presents();
+    }
+    ~OnePicture() noexcept(false) {
+        m_console.let_go_presents(std::uncaught_exceptions() == m_exceptions);
+    }
+    OnePicture(const OnePicture&) = delete;
+    OnePicture& operator=(const OnePicture&) = delete;
+
+  private:
+    Console& m_console;
+    int m_exceptions;
 };
 
 // Takes over the process's terminal (standard input and output). Throws

@@ -1,7 +1,8 @@
 // The console on the process's terminal: the text screen model, presented
-// through the renderer after every operation and at every change of the
-// blink phase, and the keys read from the terminal into the decoder, with
-// the moment they arrived, at every poll, check point and wait.
+// through the renderer after every operation (or once for a picture of
+// several) and at every change of the blink phase, and the keys read from
+// the terminal into the decoder, with the moment they arrived, at every
+// poll, check point and wait.
 #include <langinfo.h>
 #include <locale.h>
 #include <unistd.h>
@@ -70,45 +71,45 @@ class TerminalConsole final : public Console {
 
     void clear_screen() override {
         m_screen.clear_screen();
-        present();
+        present_unless_held();
     }
 
     void set_colour(std::optional<long> foreground, std::optional<long> background,
                     std::optional<long> border, Where where) override {
         m_screen.set_colour(foreground, background, border, where);
-        present();
+        present_unless_held();
     }
 
     void move_cursor(long row, long column, Where where) override {
         m_screen.move_cursor(row, column, where);
-        present();
+        present_unless_held();
     }
 
     void write_chars(std::string_view bytes) override {
         m_screen.write_chars(bytes);
-        present();
+        present_unless_held();
     }
 
     void print_text(const BasicString& text) override {
         check_break();
         m_screen.print_text(text);
-        present();
+        present_unless_held();
     }
 
     void print_number(float value) override {
         check_break();
         m_screen.print_number(value);
-        present();
+        present_unless_held();
     }
 
     void next_zone() override {
         m_screen.next_zone();
-        present();
+        present_unless_held();
     }
 
     void end_line() override {
         m_screen.end_line();
-        present();
+        present_unless_held();
     }
 
     BasicString poll_key() override {
@@ -192,7 +193,18 @@ class TerminalConsole final : public Console {
         m_tty.restore();
     }
 
+    void hold_presents() override { ++m_holds; }
+
+    void let_go_presents(bool present) override {
+        if (m_holds > 0) --m_holds;
+        if (m_holds == 0 && present) this->present();
+    }
+
   private:
+    void present_unless_held() {
+        if (m_holds == 0) present();
+    }
+
     void present() {
         take_events();
         const ScreenChanges changes = m_screen.take_changes();
@@ -276,6 +288,8 @@ class TerminalConsole final : public Console {
     // Waits for input until the time (none: as long as it takes), waking to
     // settle a lone Escape and to blink; then reads and presents.
     void block(std::optional<ClockTime> until) {
+        // What a held picture has drawn so far is shown before the wait.
+        if (m_holds > 0) present();
         const ClockTime now = m_clock.now();
         for (const auto deadline : {m_decoder.deadline(), next_blink_change(now)}) {
             if (deadline && (!until || *deadline < *until)) until = deadline;
@@ -297,6 +311,7 @@ class TerminalConsole final : public Console {
     bool m_break_requested = false;
     bool m_too_small = false;
     CursorVisibility m_cursor = CursorVisibility::Hidden;
+    int m_holds = 0;  // of presents, by pictures being drawn
     bool m_held = true;
 };
 

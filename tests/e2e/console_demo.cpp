@@ -212,6 +212,35 @@ void wait(Console& c, bool in_line) {
     }
 }
 
+// A mark written straight to the terminal (a window title: nothing on the
+// screen), to show where the console's bytes went around it.
+void write_mark(std::string_view title) {
+    const std::string mark = "\x1b]2;" + std::string(title) + "\x07";
+    if (::write(STDOUT_FILENO, mark.data(), mark.size()) < 0) std::perror("mark");
+}
+
+// Two stretches drawn as one picture each, the first between marks; the
+// second waits for a key inside.
+void picture(Console& c) {
+    c.clear_screen();
+    print_at(c, 1, 1, "BEFORE");
+    {
+        const OnePicture picture(c);
+        print_at(c, 2, 1, "ONE");
+        write_mark("INSIDE");
+        print_at(c, 3, 1, "TWO");
+    }
+    write_mark("AFTER");
+    {
+        const OnePicture picture(c);
+        print_at(c, 4, 1, "THREE");
+        wait_key(c);
+        print_at(c, 5, 1, "FOUR");
+    }
+    print_at(c, 24, 1, "READY");
+    wait_key(c);
+}
+
 const std::map<std::string, std::function<void(Console&)>> scenarios = {
     {"colours", colours},
     {"scroll", scroll},
@@ -227,6 +256,7 @@ const std::map<std::string, std::function<void(Console&)>> scenarios = {
     {"exception", exception},
     {"wait-poll", [](Console& c) { wait(c, false); }},
     {"wait-line", [](Console& c) { wait(c, true); }},
+    {"picture", picture},
 };
 
 int run(const std::string& name) {

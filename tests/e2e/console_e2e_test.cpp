@@ -329,6 +329,33 @@ TEST(Keys, BreakKeyEndsAtTheNextPrintedItem) {
     EXPECT_TRUE(s.cursor().visible);
 }
 
+TEST(Pictures, OperationsOfOnePictureReachTheTerminalTogetherAndAWaitShowsThem) {
+    TerminalSession s({demo, "picture"});
+    // The second picture waits for a key: what it drew so far is shown.
+    ASSERT_TRUE(s.wait_for_text(4, "THREE"));
+    EXPECT_EQ(s.row_codes(5).find("FOUR"), std::string::npos);
+    // The first picture was drawn around the mark INSIDE and ended before
+    // the mark AFTER: all of it is sent between the two.
+    const std::string& out = s.output();
+    const auto inside = out.find("INSIDE"), after = out.find("AFTER");
+    ASSERT_NE(after, std::string::npos);
+    EXPECT_LT(out.find("BEFORE"), inside);
+    for (const char* text : {"ONE", "TWO"}) {
+        SCOPED_TRACE(text);
+        const auto at = out.find(text);
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_GT(at, inside);
+        EXPECT_LT(at, after);
+    }
+    s.send("x");
+    ASSERT_TRUE(s.wait_for_text(24, "READY"));
+    EXPECT_NE(s.row_codes(2).find("ONE"), std::string::npos);
+    EXPECT_NE(s.row_codes(3).find("TWO"), std::string::npos);
+    EXPECT_NE(s.row_codes(5).find("FOUR"), std::string::npos);
+    s.send("x");
+    EXPECT_EQ(s.wait_for_exit(), 0);
+}
+
 TEST(Ends, StandardErrorIsSilentWhileTheConsoleIsHeld) {
     TerminalSession s({demo, "noise"});
     ASSERT_TRUE(s.wait_for_text(25, "READY"));

@@ -59,9 +59,15 @@ class ModelConsole final : public Console {
         if (m_keys.empty()) throw KeysRanOut();
     }
     void check_break() override {}
-    // Nothing goes on meanwhile: the wait is the clock's alone.
-    void idle_until(Clock& clock, ClockTime until) override { clock.sleep_until(until); }
+    // Nothing goes on meanwhile: the wait is the clock's alone. A picture is
+    // drawn with nothing waiting between its operations.
+    void idle_until(Clock& clock, ClockTime until) override {
+        if (m_holds > 0) throw std::logic_error("the screens waited inside one picture");
+        clock.sleep_until(until);
+    }
     void restore() noexcept override {}
+    void hold_presents() override { ++m_holds; }
+    void let_go_presents(bool) override { --m_holds; }
 
   private:
     std::uint8_t take() {
@@ -72,6 +78,7 @@ class ModelConsole final : public Console {
 
     TextScreen m_screen;
     std::deque<std::uint8_t> m_keys;
+    int m_holds = 0;
 };
 
 }  // namespace tamborix::screens_test
