@@ -5,7 +5,6 @@
 // on the next unit boundary is known before its samples are due.
 #include "sound/alsa_output.h"
 
-#include <alsa/asoundlib.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "sound/alsa_library.h"
 #include "sound/square_wave.h"
 #include "sound/time_scale.h"
 
@@ -45,8 +45,9 @@ std::chrono::steady_clock::time_point steady(ClockTime t) {
 
 class AlsaOutput final : public AudioOutput {
   public:
-    AlsaOutput(snd_pcm_t* pcm, unsigned rate)
-        : m_pcm(pcm),
+    AlsaOutput(const AlsaLibrary& alsa, snd_pcm_t* pcm, unsigned rate)
+        : m_alsa(alsa),
+          m_pcm(pcm),
           m_rate(rate),
           m_origin(m_clock.now()),
           m_wave(m_origin - latency, rate, amplitude) {
@@ -68,11 +69,11 @@ class AlsaOutput final : public AudioOutput {
         if (!m_broken) {
             // Play out the timeline up to now, then let the device finish:
             // a capture file is complete only after drain and close.
-            snd_pcm_nonblock(m_pcm, 0);
+            m_alsa.snd_pcm_nonblock(m_pcm, 0);
             write_until(samples_before(m_clock.now() + latency));
-            if (!m_broken) snd_pcm_drain(m_pcm);
+            if (!m_broken) m_alsa.snd_pcm_drain(m_pcm);
         }
-        snd_pcm_close(m_pcm);
+        m_alsa.snd_pcm_close(m_pcm);
     }
 
     void play(const ToneSegment& segment) override {
@@ -122,12 +123,12 @@ class AlsaOutput final : public AudioOutput {
 
     void write(const std::int16_t* samples, snd_pcm_uframes_t count) {
         // A full device queue (EAGAIN) drops the samples and keeps the time.
-        snd_pcm_sframes_t result = snd_pcm_writei(m_pcm, samples, count);
+        snd_pcm_sframes_t result = m_alsa.snd_pcm_writei(m_pcm, samples, count);
         if (result < 0 && result != -EAGAIN) {
             // One recovery (an underrun, a suspend); a second failure or a
             // device that is gone leaves the output silent for good.
-            if (snd_pcm_recover(m_pcm, static_cast<int>(result), 1) == 0)
-                result = snd_pcm_writei(m_pcm, samples, count);
+            if (m_alsa.snd_pcm_recover(m_pcm, static_cast<int>(result), 1) == 0)
+                result = m_alsa.snd_pcm_writei(m_pcm, samples, count);
             if (result < 0 && result != -EAGAIN) {
                 std::lock_guard lock(m_mutex);
                 m_broken = true;
@@ -135,10 +136,11 @@ class AlsaOutput final : public AudioOutput {
             }
         }
         snd_pcm_sframes_t delay = 0;
-        if (snd_pcm_delay(m_pcm, &delay) == 0 && delay > frames(longest_delay))
+        if (m_alsa.snd_pcm_delay(m_pcm, &delay) == 0 && delay > frames(longest_delay))
             m_skip = delay - frames(lead);
     }
 
+    const AlsaLibrary m_alsa;
     snd_pcm_t* m_pcm;
     unsigned m_rate;
     MonotonicClock m_clock;
@@ -155,35 +157,44 @@ class AlsaOutput final : public AudioOutput {
 
 }  // namespace
 
-std::unique_ptr<AudioOutput> open_alsa_output() {
+std::unique_ptr<AudioOutput> open_alsa_output_from(const char* library) {
+    const std::optional<AlsaLibrary> loaded = load_alsa_library(library);
+    if (!loaded) return nullptr;
+    const AlsaLibrary& alsa = *loaded;
+
     // Before any other ALSA call: a machine without sound must stay silent.
-    snd_lib_error_set_handler(quiet_alsa_error);
+    alsa.snd_lib_error_set_handler(quiet_alsa_error);
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+    if (alsa.snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
         return nullptr;
-    if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, wanted_rate,
-                           1, buffer_us) < 0) {
-        snd_pcm_close(pcm);
+    if (alsa.snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
+                                wanted_rate, 1, buffer_us) < 0) {
+        alsa.snd_pcm_close(pcm);
         return nullptr;
     }
     unsigned rate = wanted_rate;
     snd_pcm_hw_params_t* hw = nullptr;
     snd_pcm_sw_params_t* sw = nullptr;
-    if (snd_pcm_hw_params_malloc(&hw) == 0) {
-        if (snd_pcm_hw_params_current(pcm, hw) == 0) {
+    if (alsa.snd_pcm_hw_params_malloc(&hw) == 0) {
+        if (alsa.snd_pcm_hw_params_current(pcm, hw) == 0) {
             int dir = 0;
-            if (snd_pcm_hw_params_get_rate(hw, &rate, &dir) < 0 || rate == 0) rate = wanted_rate;
+            if (alsa.snd_pcm_hw_params_get_rate(hw, &rate, &dir) < 0 || rate == 0)
+                rate = wanted_rate;
         }
-        snd_pcm_hw_params_free(hw);
+        alsa.snd_pcm_hw_params_free(hw);
     }
     // Start on the first write: the writer keeps only a few ms queued.
-    if (snd_pcm_sw_params_malloc(&sw) == 0) {
-        if (snd_pcm_sw_params_current(pcm, sw) == 0 &&
-            snd_pcm_sw_params_set_start_threshold(pcm, sw, 1) == 0)
-            snd_pcm_sw_params(pcm, sw);
-        snd_pcm_sw_params_free(sw);
+    if (alsa.snd_pcm_sw_params_malloc(&sw) == 0) {
+        if (alsa.snd_pcm_sw_params_current(pcm, sw) == 0 &&
+            alsa.snd_pcm_sw_params_set_start_threshold(pcm, sw, 1) == 0)
+            alsa.snd_pcm_sw_params(pcm, sw);
+        alsa.snd_pcm_sw_params_free(sw);
     }
-    return std::make_unique<AlsaOutput>(pcm, rate);
+    return std::make_unique<AlsaOutput>(alsa, pcm, rate);
+}
+
+std::unique_ptr<AudioOutput> open_alsa_output() {
+    return open_alsa_output_from(alsa_library_name);
 }
 
 }  // namespace tamborix

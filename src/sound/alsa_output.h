@@ -7,7 +7,11 @@
 
 namespace tamborix {
 
-// Null when no device opens; libasound stays quiet either way.
+// Null when no device opens; libasound stays quiet either way. The library
+// is loaded by the first call, on the calling thread.
 std::unique_ptr<AudioOutput> open_alsa_output();
+
+// The same with the library of this name; null too when it does not load.
+std::unique_ptr<AudioOutput> open_alsa_output_from(const char* library);
 
 }  // namespace tamborix

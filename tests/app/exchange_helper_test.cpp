@@ -1,6 +1,7 @@
 // The exchange commands run in a helper program: found beside the program
 // in a build and in the installed layout, missing said in one line, and the
-// calendar library never in the program's own start.
+// calendar library never in the program's own start; the sound library only
+// where there is sound.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -80,7 +81,7 @@ TEST_F(ExchangeHelper, TheInstalledProgramFindsItsInstalledHelper) {
 
 class PlainStart : public AppTest {};
 
-TEST_F(PlainStart, TheCalendarLibraryIsNotLoaded) {
+TEST_F(PlainStart, LoadsNoCalendarLibraryAndTheSoundLibraryOnlyForSound) {
     // The check itself sees the library where it is: in the helper, waiting
     // on its standard input.
     int input[2];
@@ -111,12 +112,27 @@ TEST_F(PlainStart, TheCalendarLibraryIsNotLoaded) {
     EXPECT_TRUE(maps_calendar_library(helper_maps)) << "the helper never mapped libical";
 
     write_occasions(record_line("BOB", "01/02", "BIRTHDAY"));
-    start({}, capture_sound());
-    ASSERT_TRUE(wait_for(2, 30, "TAMBORIX")) << row(2);
-    ASSERT_TRUE(wait_for_row_with(menu_text)) << "the main menu, the sound device open by then";
-    const std::string maps = mapped_files(session().pid());
-    EXPECT_NE(maps.find("/tamborix\n"), std::string::npos) << "the maps were read: " << maps;
-    EXPECT_FALSE(maps_calendar_library(maps)) << maps;
+    // The sound library is loaded by the thread that opens the device, and
+    // only when there is sound.
+    for (const bool sound : {true, false}) {
+        SCOPED_TRACE(sound ? "with sound" : "muted");
+        if (sound)
+            start({}, capture_sound());
+        else
+            start({"--mute"}, {});
+        ASSERT_TRUE(wait_for(2, 30, "TAMBORIX")) << row(2);
+        ASSERT_TRUE(wait_for_row_with(menu_text)) << "the main menu";
+        std::string maps = mapped_files(session().pid());
+        for (int i = 0; sound && i < 1000 && maps.find("libasound") == std::string::npos; ++i) {
+            ::usleep(10'000);
+            maps = mapped_files(session().pid());
+        }
+        EXPECT_NE(maps.find("/tamborix\n"), std::string::npos) << "the maps were read: " << maps;
+        EXPECT_FALSE(maps_calendar_library(maps)) << maps;
+        EXPECT_EQ(maps.find("libasound") != std::string::npos, sound) << maps;
+        session().send("\x1b");
+        ASSERT_EQ(session().wait_for_exit(30s), 0);
+    }
 }
 
 }  // namespace

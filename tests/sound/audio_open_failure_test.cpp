@@ -1,5 +1,5 @@
-// With no PCM to be had, the audio library gives no output and says nothing:
-// the speaker then keeps its time in silence.
+// With no PCM or no audio library to be had, there is no output and nothing
+// is said: the speaker then keeps its time in silence.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -39,6 +39,12 @@ TEST(AudioOpenFailure, NoDeviceGivesNoOutputAndNoMessage) {
     std::ifstream in(dir / "stderr");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "");
     fs::remove_all(dir);
+}
+
+TEST(AudioOpenFailure, ALibraryThatDoesNotLoadOrLacksAFunctionGivesNoOutput) {
+    for (const char* library : {"libtamborix-no-such-library.so.2", "libc.so.6"}) {
+        EXPECT_EQ(open_alsa_output_from(library), nullptr) << library;
+    }
 }
 
 }  // namespace
