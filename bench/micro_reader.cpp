@@ -184,7 +184,10 @@ BENCHMARK_DEFINE_F(OccasionFile, copy_for_deletion)(benchmark::State& state) {
         FileTable files(block);
         files.open_replacement(3, "TEMP$$$", "TAMBORIX");
         files.open_file(2, "TAMBORIX", FileMode::Input);
-        while (!files.at_end_of_file(2)) {
+        // The deletion dialogue's loop.
+        for (;;) {
+            files.copy_records_not_named(2, 3, wanted, 3);
+            if (files.at_end_of_file(2)) break;
             files.read_record_into(2, record);
             if (compare_strings(left_part(record.name, 3), wanted) != StringCompareResult::Equal)
                 files.copy_record(2, 3, record);

@@ -38,4 +38,15 @@ DataEnd find_data_end(FileSystem& file_system, FileSystem::Handle handle) {
     return end;
 }
 
+std::optional<std::uint64_t> find_stale_marks(FileSystem& file_system, FileSystem::Handle handle) {
+    const std::uint64_t length = file_system.status(handle).size;
+    char last = 0;
+    if (length == 0 || file_system.read_at(handle, length - 1, &last, 1) != 1 ||
+        static_cast<unsigned char>(last) != end_mark)
+        return std::nullopt;
+    const DataEnd end = find_data_end(file_system, handle);
+    if (end.hides_bytes || end.offset == end.length) return std::nullopt;
+    return end.offset;
+}
+
 }  // namespace tamborix

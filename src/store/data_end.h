@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "store/file_system.h"
 
@@ -18,5 +19,10 @@ struct DataEnd {
 };
 
 DataEnd find_data_end(FileSystem& file_system, FileSystem::Handle handle);
+
+// Where the end marks that end the file begin, when there is nothing but
+// marks from its first one on; nothing when it has no mark or hides bytes
+// behind one. Only a file whose last byte is a mark is read whole.
+std::optional<std::uint64_t> find_stale_marks(FileSystem& file_system, FileSystem::Handle handle);
 
 }  // namespace tamborix

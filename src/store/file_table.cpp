@@ -125,6 +125,7 @@ class OpenFile {
     std::unique_ptr<HandleSource> source;
     std::unique_ptr<RecordReader> reader;
     std::uint64_t record_start = 0;  // Input only: the offset of the record read last
+    FileStatus status_at_open;       // Input only
 
   private:
     FileSystem& m_file_system;
@@ -232,7 +233,8 @@ void FileTable::open_input(int number, const std::string& path) {
         throw;
     }
     m_file_system.unlock(handle);
-    m_read_status[path] = st;
+    m_read_status[path] = {st, false};
+    file->status_at_open = st;
     file->source = std::make_unique<HandleSource>(m_file_system, handle, st.size);
     file->reader = std::make_unique<RecordReader>(*file->source, st.size, m_block_size);
     m_files[number] = std::move(file);
@@ -520,15 +522,18 @@ void FileTable::close_open_file(int number, Where where) {
                 if (replacement->handle == file.handle) replacement->open_under_number = false;
             write_out(file);
             m_file_system.cut(file.handle, file.position);
+        } else if (file.mode == FileMode::Input) {
+            const auto read = m_read_status.find(file.path);
+            if (read != m_read_status.end() && read->second.status == file.status_at_open &&
+                file.reader->read_to_length())
+                read->second.read_to_length = true;
         } else if (file.mode == FileMode::Append) {
             // Stale end marks the append point sat on go.
             lock(file.handle, LockKind::Exclusive);
             try {
-                if (still_named(file.handle, file.path)) {
-                    const DataEnd end = find_data_end(m_file_system, file.handle);
-                    if (!end.hides_bytes && end.offset < end.length)
-                        m_file_system.cut(file.handle, end.offset);
-                }
+                if (still_named(file.handle, file.path))
+                    if (const auto stale = find_stale_marks(m_file_system, file.handle))
+                        m_file_system.cut(file.handle, *stale);
             } catch (...) {
                 m_file_system.unlock(file.handle);
                 throw;
@@ -631,16 +636,21 @@ void FileTable::finish_replacing(Replacement& replacement, const std::string& ta
         const FileStatus present = m_file_system.status(target.handle);
         std::uint64_t length = m_file_system.status(replacement.handle).size;
         const auto read_before = m_read_status.find(target_name);
-        if (read_before != m_read_status.end() && !(present == read_before->second)) {
+        const bool read = read_before != m_read_status.end();
+        if (read && !(present == read_before->second.status)) {
             // Another copy added or deleted meanwhile.
             length = write_merged_records(m_file_system, target.handle, present.size,
                                           replacement.handle, removed, m_block_size);
         }
-        // Bytes behind the end of data go along unchanged.
-        const DataEnd end = find_data_end(m_file_system, target.handle);
-        if (end.hides_bytes)
-            copy_bytes(m_file_system, target.handle, end.offset, end.length - end.offset,
-                       replacement.handle, length);
+        // Bytes behind the end of data go along unchanged. A file read to
+        // its length and unchanged since has none.
+        if (!read || !read_before->second.read_to_length ||
+            !(present == read_before->second.status)) {
+            const DataEnd end = find_data_end(m_file_system, target.handle);
+            if (end.hides_bytes)
+                copy_bytes(m_file_system, target.handle, end.offset, end.length - end.offset,
+                           replacement.handle, length);
+        }
         m_file_system.set_mode_and_owner(replacement.handle, present);
     }
     m_file_system.flush(replacement.handle);

@@ -137,7 +137,11 @@ class FileTable {
     std::map<int, std::unique_ptr<OpenFile>> m_files;
     std::map<int, unsigned long> m_open_order;  // number -> sequence, for closing newest first
     unsigned long m_next_sequence = 0;
-    std::map<std::string, FileStatus> m_read_status;  // how each file looked when read, by name
+    struct ReadStatus {
+        FileStatus status;
+        bool read_to_length = false;  // read whole, so without an end mark
+    };
+    std::map<std::string, ReadStatus> m_read_status;  // how each file looked when read, by name
     std::map<std::string, std::unique_ptr<Replacement>> m_replacements;  // by the name opened
 };
 

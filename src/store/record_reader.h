@@ -49,6 +49,9 @@ class RecordReader {
     void pass_records_not_named(std::string_view prefix, std::size_t width,
                                 const std::function<void(std::string_view)>& passed);
 
+    // Whether every byte up to the length at open has been read: the reader
+    // never reads an end mark, so there was none.
+    bool read_to_length() const { return offset() == m_length_at_open; }
     // The file offset of the next unread byte.
     std::uint64_t offset() const { return m_block_offset + m_index; }
     // The bytes read since `start` (an earlier offset()), while they are

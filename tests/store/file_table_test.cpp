@@ -167,6 +167,7 @@ TEST_P(FileTableTest, BytesHiddenBehindAnEndMarkAreKept) {
         {"a second mark further on", ann + "\x1a" + std::string(100, 'J') + "\x1a" + "K"},
         {"a mark early in a long file", ann + "\x1a" + std::string(1000, 'J') + bob},
         {"a mark first of all", "\x1a" + ann},
+        {"end marks at the end after hidden bytes", ann + "\x1a" + bob + "\x1a\x1a"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -209,6 +210,13 @@ TEST_P(FileTableTest, BytesHiddenBehindAnEndMarkAreKept) {
     files.close_file(2);
     files.close_file(3);
     files.replace_file(temporary_file, occasion_file, {record("ANN", "03/14", "NONE")});
+    EXPECT_EQ(file_bytes("TAMBORIX"), bob + "\x1a" + bob);
+
+    // So do bytes hidden behind a mark only after the copy read the file.
+    write_bytes("TAMBORIX", ann + bob);
+    delete_records(
+        files, [](const OccasionRecord& r) { return r.name == BasicString("ANN"); },
+        [] { write_bytes("TAMBORIX", ann + bob + "\x1a" + bob); });
     EXPECT_EQ(file_bytes("TAMBORIX"), bob + "\x1a" + bob);
 }
 
