@@ -10,14 +10,19 @@
 namespace tamborix {
 
 Screen Program::run_start_screen() {
-    m_console.clear_screen();
-    m_console.set_colour(colour::bright_white, colour::black, colour::black);
-    reset_program();
-    m_console.set_colour(colour::blinking_bright_white, colour::black, colour::black);
-    m_console.move_cursor(listing::title_row, listing::title_column);
-    m_console.print_text("TAMBORIX");
-    m_console.end_line();
-    m_console.end_line();
+    {
+        // The cleared screen and the title as one picture: the program's
+        // first, which the start waits for.
+        const OnePicture picture(m_console);
+        m_console.clear_screen();
+        m_console.set_colour(colour::bright_white, colour::black, colour::black);
+        reset_program();
+        m_console.set_colour(colour::blinking_bright_white, colour::black, colour::black);
+        m_console.move_cursor(listing::title_row, listing::title_column);
+        m_console.print_text("TAMBORIX");
+        m_console.end_line();
+        m_console.end_line();
+    }
     pause(m_pauses.start_pause);
     m_console.set_colour(colour::bright_white, {}, {});
     m_console.end_line();
