@@ -23,6 +23,8 @@ Screen Program::run_start_screen() {
         m_console.end_line();
         m_console.end_line();
     }
+    // The sound device opens beside the pause; the title did not wait for it.
+    m_speaker.start_output();
     pause(m_pauses.start_pause);
     m_console.set_colour(colour::bright_white, {}, {});
     m_console.end_line();

@@ -27,6 +27,9 @@ class AudioOutput {
     // Silence from `at` on: the segment sounding then ends there and later
     // ones are dropped.
     virtual void cut(ClockTime at) = 0;
+    // An output whose device takes a while to open starts opening it here
+    // (at the latest on the first play); others have nothing to do.
+    virtual void start_opening() {}
 };
 
 }  // namespace tamborix

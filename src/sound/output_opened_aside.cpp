@@ -13,20 +13,28 @@ namespace {
 
 class OutputOpenedAside final : public AudioOutput {
   public:
-    explicit OutputOpenedAside(OpenAudioOutput open) {
+    explicit OutputOpenedAside(OpenAudioOutput open) : m_open(std::move(open)) {}
+
+    // Waits for the opening; the device then plays out what it was given.
+    ~OutputOpenedAside() override {
+        if (m_opener.joinable()) m_opener.join();
+    }
+
+    void play(const ToneSegment& segment) override {
+        start_opening();
+        hand_on(segment);
+    }
+    void cut(ClockTime at) override { hand_on(Cut{at}); }
+
+    void start_opening() override {
+        if (m_opener.joinable()) return;
         // The program's thread must get the termination signals, not this one.
         sigset_t all, previous;
         sigfillset(&all);
         pthread_sigmask(SIG_SETMASK, &all, &previous);
-        m_opener = std::thread([this, open = std::move(open)] { take(open()); });
+        m_opener = std::thread([this, open = std::move(m_open)] { take(open()); });
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     }
-
-    // Waits for the opening; the device then plays out what it was given.
-    ~OutputOpenedAside() override { m_opener.join(); }
-
-    void play(const ToneSegment& segment) override { hand_on(segment); }
-    void cut(ClockTime at) override { hand_on(Cut{at}); }
 
   private:
     struct Cut {
@@ -59,6 +67,7 @@ class OutputOpenedAside final : public AudioOutput {
         m_opened = true;
     }
 
+    OpenAudioOutput m_open;  // until the opening starts
     std::mutex m_mutex;
     bool m_opened = false;                  // under m_mutex
     std::unique_ptr<AudioOutput> m_device;  // under m_mutex; null: none opened

@@ -1,8 +1,11 @@
 // An audio output whose device is opened on a thread of its own, so that
-// the first screen never waits for the sound library to read its
-// configuration. What is played before the device is open is handed on, in
-// order, as soon as it is; with no device it is dropped. The tones' times
-// are the speaker's and do not depend on when the device opens.
+// the first screen never waits for the sound library to load and read its
+// configuration. The thread starts when the output is asked to open (the
+// program asks once its first picture is up, since starting a thread costs
+// the start too) or at the first play, whichever comes first. What is played
+// or cut before the device is open is handed on, in order, as soon as it is;
+// with no device it is dropped. The tones' times are the speaker's and do
+// not depend on when the device opens. Called from one thread.
 #pragma once
 
 #include <functional>
@@ -14,7 +17,7 @@ namespace tamborix {
 
 using OpenAudioOutput = std::function<std::unique_ptr<AudioOutput>()>;
 
-// Starts opening at once; `open` runs on the new thread and may return null.
+// `open` runs on the new thread and may return null.
 std::unique_ptr<AudioOutput> open_output_aside(OpenAudioOutput open);
 
 }  // namespace tamborix

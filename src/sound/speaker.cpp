@@ -69,6 +69,10 @@ void Speaker::reset_sound() {
     if (m_output) m_output->cut(m_clock.now());
 }
 
+void Speaker::start_output() {
+    if (m_output) m_output->start_opening();
+}
+
 void Speaker::drain_sound() {
     const std::int64_t now = settled_now();
     // Tones held back by a silencing are queued too: play them out.

@@ -37,6 +37,8 @@ class Speaker {
     void play_tune(const BasicString& text, Where where = Where::current());
     void reset_sound();
     void drain_sound();
+    // The output may open its device now, beside whatever follows.
+    void start_output();
 
   private:
     // The current unit, with the schedule brought up to it.

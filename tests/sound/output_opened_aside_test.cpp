@@ -1,5 +1,6 @@
-// The device opened on a thread of its own: the caller goes on at once, and
-// what it played meanwhile reaches the device in order once it is open.
+// The device opened on a thread of its own, once asked or played to: the
+// caller goes on at once, and what it played meanwhile reaches the device in
+// order once it is open.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -60,6 +61,39 @@ TEST(OutputOpenedAside, OpensOffTheCallersThreadAndHandsOnWhatCameBefore) {
     const std::vector<ToneSegment> want = {segment(0, 10, 100), segment(10, 20, 200),
                                            segment(40, 50, 300), segment(60, 70, 400)};
     EXPECT_EQ(recording->segments(), want);
+}
+
+TEST(OutputOpenedAside, OpensWhenAskedOrAtTheFirstPlayAndNotBefore) {
+    const struct {
+        const char* label;
+        void (*use)(AudioOutput&);
+        bool opens;
+    } cases[] = {
+        {"only cut", [](AudioOutput& output) { output.cut(milliseconds(5)); }, false},
+        {"asked to open", [](AudioOutput& output) { output.start_opening(); }, true},
+        {"played",
+         [](AudioOutput& output) {
+             output.cut(milliseconds(5));
+             output.play(segment(10, 20, 100));
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        const auto recording = std::make_shared<RecordingOutput>();
+        bool opened = false;
+        std::thread::id opened_on;
+        auto output = open_output_aside([&]() -> std::unique_ptr<AudioOutput> {
+            opened = true;
+            opened_on = std::this_thread::get_id();
+            return std::make_unique<SharedRecording>(recording);
+        });
+        c.use(*output);
+        output.reset();  // waits for an opening that started
+        EXPECT_EQ(opened, c.opens) << c.label;
+        if (opened) {
+            EXPECT_NE(opened_on, std::this_thread::get_id()) << c.label;
+        }
+    }
 }
 
 TEST(OutputOpenedAside, WithoutADeviceEverythingIsDropped) {
