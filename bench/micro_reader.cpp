@@ -25,6 +25,10 @@ namespace {
 std::atomic<std::size_t> allocations{0};
 }
 
+// The replacements below pair malloc with free; GCC sees only the new
+// expression and the free once it inlines the delete, and warns wrongly.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) return p;

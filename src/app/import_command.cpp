@@ -71,8 +71,9 @@ ImportBatch occasions_of_file(const std::string& name, const std::string& bytes)
             return occasions_of_cards(read_vcards(bytes));
         if (begins_with_ignoring_case(text, "BEGIN:VCALENDAR")) return occasions_of_calendar(bytes);
     } catch (const FormatError& e) {
-        throw SourceFailure{shown + (e.line() > 0 ? ":" + std::to_string(e.line()) : "") + ": " +
-                            e.what()};
+        std::string where = shown;
+        if (e.line() > 0) where.append(1, ':').append(std::to_string(e.line()));
+        throw SourceFailure{where.append(": ").append(e.what())};
     }
     throw SourceFailure{shown + ": neither contact cards (vCard) nor a calendar (iCalendar)"};
 }

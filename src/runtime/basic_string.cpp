@@ -107,7 +107,7 @@ std::string fraction_digits(double magnitude) {
 
     std::string text;
     if (exponent < 0) {
-        text = "." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+        text.assign(1, '.').append(static_cast<std::size_t>(-exponent - 1), '0').append(digits);
     } else {
         const auto whole = static_cast<std::size_t>(exponent) + 1;
         if (digits.size() <= whole) {
@@ -137,7 +137,7 @@ std::string format_number(float value) {
     } else {
         digits = fraction_digits(magnitude);
     }
-    return sign + digits + " ";
+    return std::string(sign).append(digits).append(1, ' ');
 }
 
 }  // namespace tamborix

@@ -301,7 +301,7 @@ std::unique_ptr<FileTable::Replacement> FileTable::new_replacement(const std::st
     replacement->handle = create_replacement(path, mode);
     if (replacement->handle < 0) {
         // Another copy is writing its replacement under this name.
-        replacement->path += "." + std::to_string(::getpid());
+        replacement->path.append(1, '.').append(std::to_string(::getpid()));
         if (!take_away_leftover(replacement->path))
             fail(error::file_exists, "a file of that name is in use");
         replacement->handle = create_replacement(replacement->path, mode);
