@@ -103,6 +103,8 @@ class Renderer {
     void set_blink_drawing(BlinkDrawing blinking) { m_blinking = blinking; }
     BlinkDrawing blink_drawing() const { return m_blinking; }
 
+    // Glyphs as UTF-8 or plain ASCII from now on.
+    void set_utf8(bool utf8) { m_caps.utf8 = utf8; }
     const TerminalShadow& shadow() const { return m_shadow; }
     const TerminalCapabilities& capabilities() const { return m_caps; }
 

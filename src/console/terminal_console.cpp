@@ -50,6 +50,17 @@ bool holds_blinking_text(const TextScreen& screen) {
     return false;
 }
 
+// Printable ASCII shows the same whether glyphs go out as UTF-8 or not.
+bool only_printable_ascii(const TextScreen& screen) {
+    for (int row = 1; row <= TextScreen::rows; ++row) {
+        for (int column = 1; column <= TextScreen::columns; ++column) {
+            const std::uint8_t code = screen.cell(row, column).code;
+            if (code < 32 || code > 126) return false;
+        }
+    }
+    return true;
+}
+
 bool large_enough(const WindowSize& size) {
     return size.rows >= TextScreen::rows && size.columns >= TextScreen::columns;
 }
@@ -182,6 +193,7 @@ class TerminalConsole final : public Console {
             std::string bytes;
             m_renderer.set_blink_drawing(BlinkDrawing::TerminalBlink);
             if (!m_too_small) {
+                read_locale_when_needed();
                 bytes =
                     m_renderer.render(m_screen, m_screen.take_changes(), CursorVisibility::Hidden);
             }
@@ -215,8 +227,18 @@ class TerminalConsole final : public Console {
         if (blinking && !m_blinking) m_blink_start = now;
         m_blinking = blinking;
         m_renderer.set_blink_drawing(blink_phase(now));
+        read_locale_when_needed();
         const std::string bytes = m_renderer.render(m_screen, changes, m_cursor);
         if (!bytes.empty()) m_tty.write_all(bytes);
+    }
+
+    // Whether glyphs go out as UTF-8 is the locale's; reading it costs the
+    // start, so it is read once the screen first holds more than printable
+    // ASCII (the title screen does not).
+    void read_locale_when_needed() {
+        if (m_locale_read || only_printable_ascii(m_screen)) return;
+        m_renderer.set_utf8(locale_is_utf8());
+        m_locale_read = true;
     }
 
     // A stop hands the terminal back as an end does and takes it again once
@@ -310,6 +332,7 @@ class TerminalConsole final : public Console {
     ClockTime m_blink_start{};
     bool m_break_requested = false;
     bool m_too_small = false;
+    bool m_locale_read = false;
     CursorVisibility m_cursor = CursorVisibility::Hidden;
     int m_holds = 0;  // of presents, by pictures being drawn
     bool m_held = true;
@@ -328,9 +351,7 @@ std::unique_ptr<Console> open_terminal_console() {
         throw ConsoleUnavailable("the terminal is " + std::to_string(size->columns) + "x" +
                                  std::to_string(size->rows) + ", smaller than the 80x25 needed");
     }
-    TerminalCapabilities caps = read_terminfo();
-    caps.utf8 = locale_is_utf8();
-    return std::make_unique<TerminalConsole>(caps, *size, STDIN_FILENO, STDOUT_FILENO);
+    return std::make_unique<TerminalConsole>(read_terminfo(), *size, STDIN_FILENO, STDOUT_FILENO);
 }
 
 }  // namespace tamborix
