@@ -11,6 +11,9 @@ template <class... Runs>
 struct Overloaded : Runs... {
     using Runs::operator()...;
 };
+// Spelled out for compilers that do not deduce an aggregate's arguments.
+template <class... Runs>
+Overloaded(Runs...) -> Overloaded<Runs...>;
 
 }  // namespace
 
