@@ -462,8 +462,13 @@ void FileTable::copy_records_not_named(int from, int to, const BasicString& pref
             write_at_position(target, lines);
         });
     };
+    // Called for every record of a file in another form: kept small enough
+    // to need no allocation.
+    const std::function<void(std::string_view)> passed = [&add](std::string_view lines) {
+        add(lines);
+    };
     at_place(where, "read", source.path,
-             [&] { source.reader->pass_records_not_named(prefix.bytes(), width, add); });
+             [&] { source.reader->pass_records_not_named(prefix.bytes(), width, passed); });
 }
 
 // The line goes into a new copy of the file that then replaces it, so that

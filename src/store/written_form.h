@@ -90,7 +90,7 @@ std::size_t pass_written_records(std::string_view data, bool ends_data, std::siz
     const char* const begin = data.data();
     const char* const end = begin + data.size();
     const char* record = begin + from;
-    if (record >= end) return from;
+    if (record >= end || *record != '"') return from;
     written_form::QuoteStream quotes(record, end);
     // The closing quote of a field whose bytes start at `field`, if the
     // field is short enough to be read whole.
