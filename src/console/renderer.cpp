@@ -1,6 +1,7 @@
 #include "console/renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <bitset>
 #include <utility>
 
@@ -19,13 +20,37 @@ constexpr int max_backspaces = 8;
 
 using RowSet = std::bitset<screen_rows>;
 
+// Codes by the glyph they show: the lowest code with the same glyph, and
+// which glyphs are blanks. Looked up for every cell compared.
+struct GlyphClasses {
+    std::array<std::uint8_t, 256> same{};
+    std::bitset<256> blank;
+};
+
+const GlyphClasses& glyph_classes() {
+    static const GlyphClasses classes = [] {
+        GlyphClasses made;
+        for (int code = 0; code < 256; ++code) {
+            const auto glyph = glyph_of(static_cast<std::uint8_t>(code));
+            int first = 0;
+            while (glyph_of(static_cast<std::uint8_t>(first)) != glyph) ++first;
+            made.same[static_cast<std::size_t>(code)] = static_cast<std::uint8_t>(first);
+            made.blank[static_cast<std::size_t>(code)] = glyph == " ";
+        }
+        return made;
+    }();
+    return classes;
+}
+
 bool is_blank(std::uint8_t code) {
-    return glyph_of(code) == " ";
+    return glyph_classes().blank[code];
 }
 
 // A blank shows only its background and blink, not its foreground.
 bool looks_same(const ScreenCell& shown, const ScreenCell& wanted) {
-    if (shown.code != wanted.code && glyph_of(shown.code) != glyph_of(wanted.code)) return false;
+    if (shown.code != wanted.code &&
+        glyph_classes().same[shown.code] != glyph_classes().same[wanted.code])
+        return false;
     if (shown.attribute.background != wanted.attribute.background) return false;
     if (shown.attribute.blink != wanted.attribute.blink) return false;
     return is_blank(wanted.code) || shown.attribute.foreground == wanted.attribute.foreground;
@@ -51,18 +76,27 @@ bool satisfies(const TerminalPen& pen, const PenRequest& request) {
     return pen.foreground == request.foreground && pen.bold == request.bold;
 }
 
-// The state of painting: the shadow as it will be once the bytes so far
-// have reached the terminal. Copied to try alternatives and keep the
-// cheaper one.
+// What painting one row can change of the shadow, kept to try the row
+// another way and keep the cheaper one.
+struct RowState {
+    std::array<ShadowCell, screen_columns> cells;
+    std::optional<TerminalPosition> cursor;
+    std::optional<TerminalPen> pen;
+};
+
+// Painting: the bytes so far, and the shadow, changed to what the terminal
+// will show once they have reached it.
 class Painter {
   public:
-    Painter(const TerminalCapabilities& caps, const TerminalShadow& shadow, int terminal_rows,
+    Painter(const TerminalCapabilities& caps, TerminalShadow& shadow, int terminal_rows,
             BlinkDrawing blinking)
         : m_caps(&caps), m_shadow(shadow), m_terminal_rows(terminal_rows), m_blinking(blinking) {}
 
     // The cell as it is to look on the terminal (rows and columns from 1).
     ScreenCell wanted(const TextScreen& screen, int row, int column) const {
-        return drawn_cell(screen.cell(row, column), m_blinking);
+        return drawn_cell(
+            screen.cells()[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)],
+            m_blinking);
     }
 
     std::string& out() { return m_out; }
@@ -85,15 +119,21 @@ class Painter {
         return request;
     }
 
-    // The bytes that show a cell's glyph on this terminal.
-    std::string glyph(std::uint8_t code) const {
-        if (m_caps->utf8) return std::string(glyph_of(code));
+    // Appends the bytes that show a cell's glyph on this terminal.
+    void append_glyph(std::string& out, std::uint8_t code) const {
+        if (m_caps->utf8) {
+            out += glyph_of(code);
+            return;
+        }
         if (const auto name = line_drawing_of(code); name && !m_caps->enter_line_drawing.empty()) {
             if (const char shown = m_caps->line_drawing[static_cast<unsigned char>(*name)]) {
-                return m_caps->enter_line_drawing + shown + m_caps->exit_line_drawing;
+                out += m_caps->enter_line_drawing;
+                out += shown;
+                out += m_caps->exit_line_drawing;
+                return;
             }
         }
-        return std::string(1, ascii_glyph_of(code));
+        out += ascii_glyph_of(code);
     }
 
     void set_pen(const PenRequest& request) {
@@ -179,7 +219,7 @@ class Painter {
             for (int column = m_shadow.cursor->column; column < to.column && fits; ++column) {
                 const ScreenCell cell = wanted(screen, to.row + 1, column + 1);
                 fits = satisfies(*m_shadow.pen, request_for(cell));
-                rewrite += glyph(cell.code);
+                append_glyph(rewrite, cell.code);
                 fits = fits && rewrite.size() < move.size();
             }
             if (fits) {
@@ -199,7 +239,7 @@ class Painter {
         const ScreenCell cell = wanted(screen, row + 1, column + 1);
         go_to(screen, {row, column});
         set_pen(request_for(cell));
-        m_out += glyph(cell.code);
+        append_glyph(m_out, cell.code);
         m_shadow.cells[row][column] = {cell, true};
         // After the last column the terminal's cursor waits to wrap (or has
         // gone on, on a wider terminal): move explicitly from there.
@@ -256,22 +296,37 @@ class Painter {
             paint_cells(screen, must_paint, row, 0, screen_columns);
             return;
         }
-        Painter erasing = *this;
-        erasing.m_out.clear();
-        erasing.paint_cells(screen, must_paint, row, 0, tail);
-        erasing.go_to(screen, {row, tail});
-        erasing.set_pen(request_for(wanted(screen, row + 1, screen_columns)));
-        erasing.m_out += m_caps->clear_to_end_of_line;
-        for (int column = tail; column < screen_columns; ++column) {
-            erasing.m_shadow.cells[row][column] = {wanted(screen, row + 1, column + 1), true};
-        }
+        // The row painted up to its tail and the tail erased, against the
+        // whole row painted; each from the same start.
         const std::size_t before = m_out.size();
-        paint_cells(screen, must_paint, row, 0, screen_columns);
-        if (erasing.m_out.size() < m_out.size() - before) {
-            m_out.resize(before);
-            m_out += erasing.m_out;
-            m_shadow = std::move(erasing.m_shadow);
+        const RowState start = row_state(row);
+        paint_cells(screen, must_paint, row, 0, tail);
+        go_to(screen, {row, tail});
+        set_pen(request_for(wanted(screen, row + 1, screen_columns)));
+        m_out += m_caps->clear_to_end_of_line;
+        for (int column = tail; column < screen_columns; ++column) {
+            m_shadow.cells[row][column] = {wanted(screen, row + 1, column + 1), true};
         }
+        const std::string erasing = m_out.substr(before);
+        const RowState erased_row = row_state(row);
+        m_out.resize(before);
+        set_row_state(row, start);
+        paint_cells(screen, must_paint, row, 0, screen_columns);
+        if (erasing.size() < m_out.size() - before) {
+            m_out.resize(before);
+            m_out += erasing;
+            set_row_state(row, erased_row);
+        }
+    }
+
+    RowState row_state(int row) const {
+        return {m_shadow.cells[row], m_shadow.cursor, m_shadow.pen};
+    }
+
+    void set_row_state(int row, const RowState& state) {
+        m_shadow.cells[row] = state.cells;
+        m_shadow.cursor = state.cursor;
+        m_shadow.pen = state.pen;
     }
 
     // Rows in `settled` have nothing to paint and are left alone.
@@ -279,17 +334,6 @@ class Painter {
         for (int row = 0; row < screen_rows; ++row) {
             if (!settled[row]) paint_row(screen, must_paint, row);
         }
-    }
-
-    // The rows outside `skipped` whose every cell the terminal is known to show.
-    RowSet known_rows(const RowSet& skipped) const {
-        RowSet rows;
-        for (int row = 0; row < screen_rows; ++row) {
-            rows[row] =
-                !skipped[row] && std::all_of(m_shadow.cells[row].begin(), m_shadow.cells[row].end(),
-                                             [](const ShadowCell& cell) { return cell.known; });
-        }
-        return rows;
     }
 
     void set_region(ScrollRegion region) {
@@ -360,7 +404,7 @@ class Painter {
 
   private:
     const TerminalCapabilities* m_caps;
-    TerminalShadow m_shadow;
+    TerminalShadow& m_shadow;
     int m_terminal_rows;
     BlinkDrawing m_blinking;
     std::string m_out;
@@ -370,12 +414,32 @@ class Painter {
 // (from 0), 0 on an empty screen.
 int row_after_drawing(const TextScreen& screen) {
     for (int row = screen_rows; row >= 1; --row) {
-        for (int column = 1; column <= screen_columns; ++column) {
-            const ScreenCell& cell = screen.cell(row, column);
+        for (const ScreenCell& cell : screen.cells()[static_cast<std::size_t>(row - 1)]) {
             if (!is_blank(cell.code) || (cell.attribute.background & 7) != 0) return row;
         }
     }
     return 0;
+}
+
+// The rows outside `skipped` whose every cell the terminal is known to show.
+RowSet known_rows(const TerminalShadow& shadow, const RowSet& skipped) {
+    RowSet rows;
+    for (int row = 0; row < screen_rows; ++row) {
+        rows[row] = !skipped[row] && std::all_of(shadow.cells[row].begin(), shadow.cells[row].end(),
+                                                 [](const ShadowCell& cell) { return cell.known; });
+    }
+    return rows;
+}
+
+// The rows of `among` with a blinking cell on the screen.
+RowSet blinking_rows(const TextScreen& screen, const RowSet& among) {
+    RowSet rows;
+    for (int row = 0; row < screen_rows; ++row) {
+        rows[row] =
+            among[row] && std::any_of(screen.cells()[row].begin(), screen.cells()[row].end(),
+                                      [](const ScreenCell& cell) { return cell.attribute.blink; });
+    }
+    return rows;
 }
 
 RowSet rows_of(const ScreenChanges& changes) {
@@ -417,46 +481,68 @@ std::string Renderer::begin() {
 std::string Renderer::render(const TextScreen& screen, const ScreenChanges& changes,
                              CursorVisibility cursor) {
     const RowSet dirty = rows_of(changes);
-    std::optional<Painter> best;
-    auto keep_cheaper = [&](Painter& candidate) {
-        candidate.place_cursor(screen, cursor);
-        if (!best || candidate.out().size() < best->out().size()) best = std::move(candidate);
-    };
-
     const int scrolled = changes.scrolled_rows;
     // A row the last render left with nothing to paint still has nothing
-    // while it is unchanged, rows have not moved and blinking is drawn the
-    // same way. (Unknown cells of a row that is not dirty are never painted.)
-    const RowSet settled =
-        scrolled == 0 && m_settled_blinking == m_blinking ? m_settled_rows & ~dirty : RowSet{};
+    // while it is unchanged, rows have not moved and its blinking cells (if
+    // any) are drawn the same way. (Unknown cells of a row that is not dirty
+    // are never painted.)
+    const RowSet settled = scrolled != 0 ? RowSet{}
+                           : m_settled_blinking == m_blinking
+                               ? m_settled_rows & ~dirty
+                               : m_settled_rows & ~dirty & ~m_blinking_rows;
     const RowSet must_paint =
         scrolled > 0 ? dirty | region_rows(screen_region.top, screen_region.bottom) : dirty;
-    {
-        Painter plain(m_caps, m_shadow, m_terminal_rows, m_blinking);
-        plain.paint(screen, must_paint, settled);
-        keep_cheaper(plain);
-    }
     // Without a scrolling region (or a way to scroll it) a scroll is a repaint.
     const bool can_scroll = m_caps.scroll_region && !m_caps.scroll_forward.empty();
-    if (can_scroll && scrolled > 0 && scrolled < screen_region.bottom + 1) {
-        Painter scrolling(m_caps, m_shadow, m_terminal_rows, m_blinking);
-        scrolling.scroll(screen, scrolled);
-        scrolling.paint(
-            screen, dirty | region_rows(screen_region.bottom - scrolled + 1, screen_region.bottom));
-        keep_cheaper(scrolling);
+    const bool try_scroll = can_scroll && scrolled > 0 && scrolled < screen_region.bottom + 1;
+    const bool try_clear = must_paint.all() && m_caps.background_erase && !m_caps.clear.empty();
+    const std::optional<ScrollRegion> region = m_shadow.region;
+    std::string out;
+    if (!try_scroll && !try_clear) {
+        // The plain paint is the only way: it paints the shadow itself.
+        Painter plain(m_caps, m_shadow, m_terminal_rows, m_blinking);
+        plain.paint(screen, must_paint, settled);
+        plain.place_cursor(screen, cursor);
+        out = std::move(plain.out());
+    } else {
+        // Each way on its own copy of the shadow; the first of the cheapest is kept.
+        TerminalShadow best = m_shadow;
+        {
+            Painter plain(m_caps, best, m_terminal_rows, m_blinking);
+            plain.paint(screen, must_paint, settled);
+            plain.place_cursor(screen, cursor);
+            out = std::move(plain.out());
+        }
+        auto keep_cheaper = [&](Painter& candidate, TerminalShadow& shadow) {
+            candidate.place_cursor(screen, cursor);
+            if (candidate.out().size() < out.size()) {
+                out = std::move(candidate.out());
+                best = shadow;
+            }
+        };
+        if (try_scroll) {
+            TerminalShadow shadow = m_shadow;
+            Painter scrolling(m_caps, shadow, m_terminal_rows, m_blinking);
+            scrolling.scroll(screen, scrolled);
+            scrolling.paint(screen, dirty | region_rows(screen_region.bottom - scrolled + 1,
+                                                        screen_region.bottom));
+            keep_cheaper(scrolling, shadow);
+        }
+        if (try_clear) {
+            TerminalShadow shadow = m_shadow;
+            Painter clearing(m_caps, shadow, m_terminal_rows, m_blinking);
+            clearing.clear(screen);
+            clearing.paint(screen, must_paint);
+            keep_cheaper(clearing, shadow);
+        }
+        m_shadow = best;
     }
-    if (must_paint.all() && m_caps.background_erase && !m_caps.clear.empty()) {
-        Painter clearing(m_caps, m_shadow, m_terminal_rows, m_blinking);
-        clearing.clear(screen);
-        clearing.paint(screen, must_paint);
-        keep_cheaper(clearing);
-    }
-    if (best->shadow().region != m_shadow.region) m_region_changed = true;
+    if (m_shadow.region != region) m_region_changed = true;
     // Every known cell of a compared row now looks as wanted.
-    m_settled_rows = settled | best->known_rows(settled);
+    m_settled_rows = settled | known_rows(m_shadow, settled);
+    m_blinking_rows = (m_blinking_rows & settled) | blinking_rows(screen, ~settled);
     m_settled_blinking = m_blinking;
-    m_shadow = std::move(best->shadow());
-    return std::move(best->out());
+    return out;
 }
 
 std::string Renderer::finish(const TextScreen& screen) {
@@ -487,7 +573,6 @@ std::string Renderer::finish(const TextScreen& screen) {
     out += m_caps.show_cursor;
     painter.shadow().cursor_visible = true;
     out += m_caps.keypad_off;
-    m_shadow = painter.shadow();
     if (scroll) forget();
     return std::move(out);
 }

@@ -117,6 +117,9 @@ class Renderer {
     // Rows the last render (blinking drawn as m_settled_blinking) left with
     // nothing to paint.
     std::bitset<TextScreen::rows> m_settled_rows;
+    // Of those, the rows with blinking cells: the others stay settled when
+    // blinking is drawn another way.
+    std::bitset<TextScreen::rows> m_blinking_rows;
     BlinkDrawing m_settled_blinking = BlinkDrawing::Shown;
 };
 

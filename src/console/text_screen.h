@@ -51,6 +51,7 @@ class TextScreen {
     static constexpr int zone_width = 14;
 
     using Where = std::source_location;
+    using Cells = std::array<std::array<ScreenCell, columns>, rows>;
 
     TextScreen();
 
@@ -69,6 +70,8 @@ class TextScreen {
     void end_line();
 
     const ScreenCell& cell(int row, int column) const;
+    // Every cell, rows and columns from 0: for presenters going through many.
+    const Cells& cells() const { return m_cells; }
     int cursor_row() const { return m_row; }
     int cursor_column() const { return m_column; }
     bool wrap_pending() const { return m_wrap_pending; }
@@ -89,7 +92,7 @@ class TextScreen {
     void put_byte(std::uint8_t code);
     void place_cursor(int row, int column, bool wrap_pending);
 
-    std::array<std::array<ScreenCell, columns>, rows> m_cells{};
+    Cells m_cells{};
     TextAttribute m_attribute;
     std::optional<int> m_border;
     int m_row = 1;

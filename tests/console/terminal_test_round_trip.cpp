@@ -109,6 +109,16 @@ const Scenario scenarios[] = {
              s.write_chars(std::string(81 - row * 3, ' '));
          }
      }},
+    {"tail_erased_then_written_further_on",
+     [](PresentedScreen& s) {
+         s.set_colour(7, 1);
+         s.clear_screen();
+         print_at(s, 5, 1, std::string(10, 'x'));
+         // Erasing the tail is cheaper than writing 8 blanks; the cursor
+         // stays where the erase left it, not past the blanks.
+         print_at(s, 5, 1, "AB" + std::string(8, ' '));
+         print_at(s, 5, 12, "C");
+     }},
     {"random_walk",
      [](PresentedScreen& s) {
          std::mt19937 random(20240601);
