@@ -5,6 +5,8 @@
 # copy of its corpus (the corpora in the repository are never written).
 # Fails when a target does not build, or crashes, leaks, hangs or runs out of
 # memory; the inputs that did it are kept under build-fuzz/runs/<name>/artifacts/.
+# A target's own libFuzzer flags (such as a bound on the input length) are
+# in tests/fuzz/flags/<name>, if any.
 #
 #   scripts/fuzz.sh [seconds per target, default 45] [target names...]
 set -euo pipefail
@@ -66,10 +68,13 @@ for t in "${targets[@]}"; do
     rm -rf "$run"
     mkdir -p "$run/corpus" "$run/artifacts"
     if [ -d "$fuzz_dir/corpus/$name" ]; then cp -R "$fuzz_dir/corpus/$name/." "$run/corpus/"; fi
+    own_flags=()
+    if [ -f "$fuzz_dir/flags/$name" ]; then read -r -a own_flags < "$fuzz_dir/flags/$name"; fi
     (
         cd "$run"
         exec "$(binary_of "$t")" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-            -print_final_stats=1 -artifact_prefix="$run/artifacts/" "$run/corpus" >"$run/log" 2>&1
+            "${own_flags[@]}" -print_final_stats=1 -artifact_prefix="$run/artifacts/" \
+            "$run/corpus" >"$run/log" 2>&1
     ) &
     pids+=($!)
 done

@@ -7,14 +7,14 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
 
 namespace tamborix::e2e {
 
 namespace {
 
-std::string utf8_of(std::uint32_t c) {
-    std::string out;
+void append_utf8(std::string& out, std::uint32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
     } else if (c < 0x800) {
@@ -30,7 +30,6 @@ std::string utf8_of(std::uint32_t c) {
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
-    return out;
 }
 
 int colour_index(const VTermColor& colour, bool foreground) {
@@ -133,14 +132,17 @@ std::optional<std::uint8_t> code_of_glyph(std::string_view glyph) {
     return found->second;
 }
 
+std::optional<int> pc_colour_of(int ansi, bool bold) {
+    if (ansi < 0 || ansi > 15) return std::nullopt;
+    return pc_of_ansi(ansi) | (bold ? 8 : 0);
+}
+
 std::optional<int> EmulatorCell::pc_foreground() const {
-    if (foreground < 0 || foreground > 15) return std::nullopt;
-    return pc_of_ansi(foreground) | (bold ? 8 : 0);
+    return pc_colour_of(foreground, bold);
 }
 
 std::optional<int> EmulatorCell::pc_background() const {
-    if (background < 0 || background > 15) return std::nullopt;
-    return pc_of_ansi(background);
+    return pc_colour_of(background);
 }
 
 struct TerminalEmulator::Callbacks {
@@ -196,21 +198,34 @@ void TerminalEmulator::resize(int rows, int columns) {
     vterm_set_size(m_vt.get(), rows, columns);
 }
 
-EmulatorCell TerminalEmulator::cell(int row, int column) const {
+EmulatorRawCell TerminalEmulator::raw_cell(int row, int column) const {
+    static_assert(std::tuple_size_v<decltype(EmulatorRawCell::characters)> ==
+                  VTERM_MAX_CHARS_PER_CELL);
     VTermScreenCell raw{};
-    EmulatorCell cell;
     if (!vterm_screen_get_cell(m_screen, VTermPos{row - 1, column - 1}, &raw)) {
         throw std::out_of_range("no such cell");
     }
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && raw.chars[i] != 0; ++i) {
-        if (raw.chars[i] != 0xFFFFFFFFu) cell.text += utf8_of(raw.chars[i]);
-    }
-    if (cell.text.empty()) cell.text = " ";
-    cell.code = code_of_glyph(cell.text);
+    EmulatorRawCell cell;
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL; ++i) cell.characters[i] = raw.chars[i];
     cell.foreground = colour_index(raw.fg, true);
     cell.background = colour_index(raw.bg, false);
     cell.bold = raw.attrs.bold != 0;
     cell.blink = raw.attrs.blink != 0;
+    return cell;
+}
+
+EmulatorCell TerminalEmulator::cell(int row, int column) const {
+    const EmulatorRawCell raw = raw_cell(row, column);
+    EmulatorCell cell;
+    for (std::size_t i = 0; i < raw.characters.size() && raw.characters[i] != 0; ++i) {
+        if (raw.characters[i] != 0xFFFFFFFFu) append_utf8(cell.text, raw.characters[i]);
+    }
+    if (cell.text.empty()) cell.text = " ";
+    cell.code = code_of_glyph(cell.text);
+    cell.foreground = raw.foreground;
+    cell.background = raw.background;
+    cell.bold = raw.bold;
+    cell.blink = raw.blink;
     return cell;
 }
 

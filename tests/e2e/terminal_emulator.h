@@ -3,6 +3,7 @@
 // Rows and columns count from 1, as on the program's screen.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,6 +29,22 @@ struct EmulatorCell {
     std::optional<int> pc_foreground() const;
     std::optional<int> pc_background() const;
 };
+
+// A cell as the emulator holds it, nothing built from it: cheap, for checks
+// that compare whole screens again and again.
+struct EmulatorRawCell {
+    // 0 after the last; none for a cell never written; 0xFFFFFFFF fills the
+    // second cell of a wide glyph.
+    std::array<char32_t, 6> characters{};
+    int foreground = -1;  // as in EmulatorCell
+    int background = -1;
+    bool bold = false;
+    bool blink = false;
+};
+
+// The PC palette colour the program meant by an ANSI index, bold
+// brightening; nullopt for the default colour.
+std::optional<int> pc_colour_of(int ansi, bool bold = false);
 
 struct EmulatorCursor {
     int row = 1;
@@ -78,6 +95,7 @@ class TerminalEmulator {
     int columns() const { return m_columns; }
 
     EmulatorCell cell(int row, int column) const;
+    EmulatorRawCell raw_cell(int row, int column) const;
     // The row as code page 437 bytes, one per cell; '?' where a glyph has
     // no code.
     std::string row_codes(int row) const;

@@ -1,31 +1,23 @@
-// Random screen operations, decoded from the input bytes, each presented
-// through the renderer as the console does. The bytes sent must consist of
-// the renderer's own sequences and glyphs only (no C0 or C1 control from a
-// text, no title or bell reaching the emulator), and the emulator fed with
-// them must show exactly the model (checked every few operations, and at the
-// end, to keep the runs fast).
-#include <cctype>
+// Random screen operations, decoded from the input bytes, presented through
+// the renderer as the console does: after each, or a few at once. Every byte
+// sent is checked, and the emulator fed with them must show exactly the model
+// (midway and at the end); the hand-back must leave the cursor below the
+// drawing (tests/fuzz/renderer_oracle.h).
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
+#include <map>
 #include <string>
-#include <string_view>
+#include <utility>
 #include <vector>
 
-#include "console/cp437.h"
 #include "console/ecma48_terminal.h"
 #include "console/renderer.h"
 #include "console/terminfo.h"
 #include "e2e/terminal_emulator.h"
+#include "fuzz/renderer_oracle.h"
 
 namespace tamborix {
 namespace {
-
-[[noreturn]] void fail(const std::string& what) {
-    std::fprintf(stderr, "renderer_fuzz: %s\n", what.c_str());
-    std::abort();
-}
 
 // The capabilities the inputs choose from; terminfo is read once.
 const std::vector<TerminalCapabilities>& terminals() {
@@ -40,77 +32,6 @@ const std::vector<TerminalCapabilities>& terminals() {
     return all;
 }
 
-// The stream is sequences and glyphs: ESC starts a control sequence
-// (ESC [ parameters final), a character-set choice (ESC ( B) or a keypad mode
-// (ESC = / ESC >); of the other C0 controls only CR, LF, BS and SI (part of
-// a reset on some terminals) occur; everything else is UTF-8 of a printable
-// character.
-void check_stream(std::string_view out) {
-    std::size_t i = 0;
-    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(out[at]); };
-    while (i < out.size()) {
-        const unsigned char c = byte(i);
-        if (c == 0x1b) {
-            if (i + 1 >= out.size()) fail("lone ESC at the end");
-            const unsigned char next = byte(i + 1);
-            if (next == '[') {
-                std::size_t j = i + 2;
-                while (j < out.size() &&
-                       (std::isdigit(byte(j)) || byte(j) == ';' || byte(j) == '?'))
-                    ++j;
-                if (j >= out.size() || byte(j) < 0x40 || byte(j) > 0x7e)
-                    fail("bad control sequence");
-                i = j + 1;
-            } else if (next == '(' && i + 2 < out.size() && byte(i + 2) == 'B') {
-                i += 3;
-            } else if (next == '=' || next == '>') {
-                i += 2;
-            } else {
-                fail("ESC followed by " + std::to_string(next));
-            }
-        } else if (c < 0x20 || c == 0x7f) {
-            if (c != '\r' && c != '\n' && c != '\b' && c != 0x0f) {
-                fail("control byte " + std::to_string(c) + " in the stream");
-            }
-            ++i;
-        } else if (c < 0x80) {
-            ++i;
-        } else {
-            const std::size_t length = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 0;
-            if (length == 0 || i + length > out.size()) fail("broken UTF-8");
-            char32_t point = c & (0x7f >> length);
-            for (std::size_t k = 1; k < length; ++k) {
-                if ((byte(i + k) & 0xc0) != 0x80) fail("broken UTF-8");
-                point = (point << 6) | (byte(i + k) & 0x3f);
-            }
-            if (point < 0xa0) fail("C1 control or over-long glyph");
-            i += length;
-        }
-    }
-}
-
-// Blinking text as the program draws it: shown or hidden (its glyph in its
-// background's colour) while it runs, the terminal's blink after the end.
-void check_shows_model(const e2e::TerminalEmulator& emulator, const TextScreen& screen,
-                       BlinkDrawing blinking, std::size_t step) {
-    for (int row = 1; row <= TextScreen::rows; ++row) {
-        for (int column = 1; column <= TextScreen::columns; ++column) {
-            const ScreenCell& want = screen.cell(row, column);
-            const e2e::EmulatorCell shown = emulator.cell(row, column);
-            const std::string glyph(glyph_of(want.code));
-            const bool blinks = want.attribute.blink;
-            const bool hidden = blinks && blinking == BlinkDrawing::Hidden;
-            const int foreground = hidden ? want.attribute.background : want.attribute.foreground;
-            if (shown.text != glyph || shown.pc_background() != want.attribute.background ||
-                shown.blink != (blinks && blinking == BlinkDrawing::TerminalBlink) ||
-                (glyph != " " && shown.pc_foreground() != foreground)) {
-                fail("after step " + std::to_string(step) + " cell " + std::to_string(row) + "," +
-                     std::to_string(column) + " differs from the model");
-            }
-        }
-    }
-}
-
 class Input {
   public:
     Input(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
@@ -123,32 +44,65 @@ class Input {
     std::size_t m_at = 0;
 };
 
+// A renderer that has taken the terminal over and drawn the cleared screen,
+// and the bytes it sent for that: the same for every input with this
+// terminal and height, so made and checked once.
+struct Prepared {
+    Renderer renderer;
+    std::string sent;
+};
+
+const Prepared& prepared(std::size_t terminal, int terminal_rows) {
+    static std::map<std::pair<std::size_t, int>, Prepared> made;
+    const auto key = std::pair(terminal, terminal_rows);
+    if (const auto found = made.find(key); found != made.end()) return found->second;
+    Prepared fresh{Renderer(terminals()[terminal], terminal_rows), {}};
+    TextScreen screen;
+    auto send = [&](const std::string& bytes) {
+        fuzz::check_stream(bytes);
+        fresh.sent += bytes;
+    };
+    send(fresh.renderer.begin());
+    screen.clear_screen();
+    send(fresh.renderer.render(screen, screen.take_changes(), CursorVisibility::Hidden));
+    e2e::TerminalEmulator emulator(terminal_rows, TextScreen::columns);
+    emulator.feed(fresh.sent);
+    fuzz::check_shows_model(emulator, screen, fresh.renderer.blink_drawing(), 0);
+    return made.emplace(key, std::move(fresh)).first->second;
+}
+
 }  // namespace
 }  // namespace tamborix
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tamborix;
-    constexpr std::size_t max_steps = 200;
-    constexpr std::size_t steps_between_checks = 8;
+    using fuzz::check_shows_model;
+    using fuzz::check_stream;
+    // Short runs: a fault shows within a few operations, and many short runs
+    // find more than a few long ones.
+    constexpr std::size_t max_steps = 24;
+    constexpr std::size_t steps_between_checks = 12;
     Input in(data, size);
-    const auto& caps = terminals();
     const int terminal_rows = 25 + in.next(3) * 5;
-    Renderer renderer(caps[static_cast<std::size_t>(in.next(static_cast<int>(caps.size())))],
-                      terminal_rows);
+    const auto terminal = static_cast<std::size_t>(in.next(static_cast<int>(terminals().size())));
+    const Prepared& start = prepared(terminal, terminal_rows);
+    Renderer renderer = start.renderer;
     TextScreen screen;
+    screen.clear_screen();
+    screen.take_changes();
     e2e::TerminalEmulator emulator(terminal_rows, TextScreen::columns);
+    emulator.feed(start.sent);
     auto send = [&](const std::string& bytes) {
         check_stream(bytes);
         emulator.feed(bytes);
     };
-    send(renderer.begin());
-    screen.clear_screen();
-    send(renderer.render(screen, screen.take_changes(), CursorVisibility::Hidden));
 
+    std::size_t unpresented = 0;
+    std::size_t next_check = steps_between_checks;
     for (std::size_t step = 0; step < max_steps && !in.empty(); ++step) {
         CursorVisibility cursor = CursorVisibility::Hidden;
         // Out-of-range arguments are the model's own business; only valid ones here.
-        switch (in.next(10)) {
+        switch (in.next(11)) {
             case 0:
                 screen.move_cursor(1 + in.next(25), 1 + in.next(80));
                 break;
@@ -184,6 +138,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 renderer.set_blink_drawing(in.next(2) == 0 ? BlinkDrawing::Shown
                                                            : BlinkDrawing::Hidden);
                 break;
+            case 9:
+                // The next few operations are presented at once, as when
+                // more input was waiting: scrolls of several rows, changes
+                // over changes.
+                unpresented = 2 + static_cast<std::size_t>(in.next(8));
+                break;
             default:
                 if (in.next(8) == 0) screen.clear_screen();
                 if (in.next(16) == 0) {
@@ -192,31 +152,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
                 break;
         }
+        if (unpresented > 0) {
+            --unpresented;
+            continue;
+        }
         send(renderer.render(screen, screen.take_changes(), cursor));
-        if (step % steps_between_checks == 0) {
+        if (step + 1 >= next_check && step + 1 < max_steps) {
             check_shows_model(emulator, screen, renderer.blink_drawing(), step);
+            next_check = step + 1 + steps_between_checks;
         }
     }
     renderer.set_blink_drawing(BlinkDrawing::TerminalBlink);
     send(renderer.render(screen, screen.take_changes(), CursorVisibility::Hidden));
     check_shows_model(emulator, screen, BlinkDrawing::TerminalBlink, max_steps);
-    // The hand-back leaves the cursor at column 1 below the lowest row with a
-    // glyph or a background, the terminal scrolled by one when that row is
-    // past its last.
-    int lowest = 0;
-    for (int row = 1; row <= TextScreen::rows; ++row) {
-        for (int column = 1; column <= TextScreen::columns; ++column) {
-            const ScreenCell& cell = screen.cell(row, column);
-            if (glyph_of(cell.code) != " " || cell.attribute.background != 0) lowest = row;
-        }
-    }
     send(renderer.finish(screen));
-    const int expected_row = lowest < terminal_rows ? lowest + 1 : terminal_rows;
-    const auto end_cursor = emulator.cursor();
-    if (end_cursor.row != expected_row || end_cursor.column != 1 || !end_cursor.visible) {
-        fail("cursor not handed back at column 1 below the lowest row drawn on");
-    }
-    if (emulator.title_changes() != 0 || emulator.bells() != 0)
-        fail("title or bell reached the terminal");
+    fuzz::check_handed_back(emulator, screen);
     return 0;
 }
