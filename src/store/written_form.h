@@ -28,7 +28,18 @@ class QuoteStream {
     QuoteStream(const char* from, const char* end)
         : m_window(from), m_end(end), m_mask(mask_at(from)) {}
 
-    // The next quote, when there is one before `limit` (at most the end).
+    // Passes over the next quote, which the caller knows is there.
+    void skip() {
+        while (m_mask == 0) {
+            m_window += window;
+            m_mask = mask_at(m_window);
+        }
+        m_mask &= m_mask - 1;
+    }
+
+    // The next quote, looked for no further than the window holding
+    // `limit` (at most the end): nothing when there is none up to there. A
+    // quote at or past `limit` may come back; the caller judges its place.
     const char* next(const char* limit) {
         while (m_mask == 0) {
             m_window += window;
@@ -36,7 +47,6 @@ class QuoteStream {
             m_mask = mask_at(m_window);
         }
         const char* const quote = m_window + std::countr_zero(m_mask);
-        if (quote >= limit) return nullptr;
         m_mask &= m_mask - 1;
         return quote;
     }
@@ -93,22 +103,29 @@ std::size_t pass_written_records(std::string_view data, bool ends_data, std::siz
     if (record >= end || *record != '"') return from;
     written_form::QuoteStream quotes(record, end);
     // The closing quote of a field whose bytes start at `field`, if the
-    // field is short enough to be read whole.
-    const auto closing_quote = [&](const char* field) {
-        return quotes.next(field +
-                           std::min<std::ptrdiff_t>(end - field, written_form::longest_field + 1));
+    // field is short enough to be read whole. The quote is taken first and
+    // its place judged after, so that the common case compares once.
+    const auto closing_quote = [&](const char* field) -> const char* {
+        const char* const quote = quotes.next(
+            field + std::min<std::ptrdiff_t>(end - field, written_form::longest_field + 1));
+        if (quote == nullptr ||
+            quote - field > static_cast<std::ptrdiff_t>(written_form::longest_field))
+            return nullptr;
+        return quote;
     };
     // A record's quotes are, in order: its opening quote, the closing and
     // opening quotes around each of the two commas, and its closing quote.
     while (record < end && *record == '"') {
-        quotes.next(end);  // the opening quote, at `record`
+        quotes.skip();  // the opening quote, at `record`
         const char* const name = record + 1;
         const char* const name_end = closing_quote(name);
         if (name_end == nullptr || !followed_by(name_end, end, ',', '"')) break;
-        const char* const date = quotes.next(end) + 1;
+        quotes.skip();  // the date's opening quote, after the comma
+        const char* const date = name_end + 3;
         const char* const date_end = closing_quote(date);
         if (date_end == nullptr || !followed_by(date_end, end, ',', '"')) break;
-        const char* const occasion_end = closing_quote(quotes.next(end) + 1);
+        quotes.skip();  // the occasion's, after the second comma
+        const char* const occasion_end = closing_quote(date_end + 3);
         if (occasion_end == nullptr || !followed_by(occasion_end, end, '\r', '\n')) break;
         // More line feeds would belong to this line end, and bytes not seen
         // yet might be such line feeds: the reader takes those lines.
