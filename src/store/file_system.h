@@ -81,6 +81,10 @@ class FileSystem {
     virtual void write_at(Handle handle, std::uint64_t offset, std::string_view bytes) = 0;
     // Makes the file's bytes and length durable.
     virtual void flush(Handle handle) = 0;
+    // Lets the bytes written in the range start on their way to the disk,
+    // so that a later flush has less to wait for. Promises nothing.
+    virtual void start_writeback(Handle handle, std::uint64_t offset,
+                                 std::uint64_t length) noexcept = 0;
     virtual void cut(Handle handle, std::uint64_t length) = 0;
     // Gives the file the permission bits, and the owner and group where the
     // process may, of the status.

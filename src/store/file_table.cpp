@@ -41,6 +41,9 @@ namespace tamborix {
 namespace {
 
 constexpr std::size_t output_piece_size = 64 * 1024;
+// How much of a new file is written before its way to the disk is started,
+// so that the disk works while the rest is copied.
+constexpr std::uint64_t writeback_piece_size = 1024 * 1024;
 constexpr int most_links_followed = 40;
 
 std::string upper_case(std::string_view name) {
@@ -122,6 +125,7 @@ class OpenFile {
     // Output only: whole lines not yet written, which go at position. They
     // need to be durable only together, when the file replaces another.
     std::string unwritten;
+    std::uint64_t written_back = 0;  // Output only: where the last writeback started ended
     std::unique_ptr<HandleSource> source;
     std::unique_ptr<RecordReader> reader;
     std::uint64_t record_start = 0;  // Input only: the offset of the record read last
@@ -402,6 +406,11 @@ void FileTable::write_at_position(OpenFile& file, std::string_view lines) {
         throw;
     }
     file.position += lines.size();
+    if (file.position >= file.written_back + writeback_piece_size) {
+        m_file_system.start_writeback(file.handle, file.written_back,
+                                      file.position - file.written_back);
+        file.written_back = file.position;
+    }
 }
 
 // Writes the lines an Output file holds back.

@@ -143,6 +143,13 @@ void PosixFileSystem::flush(Handle handle) {
     if (::fdatasync(handle) != 0 && errno != EINVAL) fail(errno, FileOperation::Write);
 }
 
+void PosixFileSystem::start_writeback(Handle handle, std::uint64_t offset,
+                                      std::uint64_t length) noexcept {
+    // A failure only means the flush does all the work.
+    (void)::sync_file_range(handle, static_cast<off_t>(offset), static_cast<off_t>(length),
+                            SYNC_FILE_RANGE_WRITE);
+}
+
 void PosixFileSystem::cut(Handle handle, std::uint64_t length) {
     int result;
     do result = ::ftruncate(handle, static_cast<off_t>(length));

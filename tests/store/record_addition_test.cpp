@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "logging_file_system.h"
 #include "store/file_table.h"
 #include "store/posix_file_system.h"
 #include "store/record_line.h"
@@ -230,55 +231,6 @@ TEST_F(AdditionTest, AnotherCopysReplacementUnderTheNameIsLeftAlone) {
     EXPECT_EQ(file_bytes("TEMP$$$"), "another copy's");
     EXPECT_EQ(file_bytes("TAMBORIX"), ann + line_of("BOB", "12/28", "BIRTHDAY"));
 }
-
-// The process's file system, with a log of the calls that decide what a
-// power cut would keep: writes, flushes, renames, directory flushes.
-class LoggingFileSystem final : public FileSystem {
-  public:
-    Handle open(const std::string& path, OpenMode mode, unsigned new_file_mode) override {
-        const Handle h = m_real.open(path, mode, new_file_mode);
-        m_paths[h] = path;
-        return h;
-    }
-    void close(Handle h) noexcept override { m_real.close(h); }
-    FileStatus status(Handle h) override { return m_real.status(h); }
-    std::optional<FileStatus> status_of(const std::string& path, bool follow) override {
-        return m_real.status_of(path, follow);
-    }
-    std::string link_text(const std::string& path) override { return m_real.link_text(path); }
-    bool try_lock(Handle h, LockKind kind) override { return m_real.try_lock(h, kind); }
-    void unlock(Handle h) noexcept override { m_real.unlock(h); }
-    std::size_t read_at(Handle h, std::uint64_t at, char* buffer, std::size_t size) override {
-        return m_real.read_at(h, at, buffer, size);
-    }
-    void write_at(Handle h, std::uint64_t at, std::string_view bytes) override {
-        m_real.write_at(h, at, bytes);
-        log.push_back("write " + m_paths[h]);
-    }
-    void flush(Handle h) override {
-        m_real.flush(h);
-        log.push_back("flush " + m_paths[h]);
-    }
-    void cut(Handle h, std::uint64_t length) override { m_real.cut(h, length); }
-    void set_mode_and_owner(Handle h, const FileStatus& like) override {
-        m_real.set_mode_and_owner(h, like);
-    }
-    void rename(const std::string& from, const std::string& to) override {
-        m_real.rename(from, to);
-        log.push_back("rename " + from + " " + to);
-    }
-    void remove(const std::string& path) override { m_real.remove(path); }
-    void flush_directory(const std::string& directory) override {
-        m_real.flush_directory(directory);
-        log.push_back("flush directory " + directory);
-    }
-
-    std::vector<std::string> log;
-
-  private:
-    PosixFileSystem m_real;
-    std::map<Handle, std::string> m_paths;
-};
 
 TEST_F(AdditionTest, TheNewFileIsDurableBeforeItsNameAndItsNameAfter) {
     write_bytes("TAMBORIX", ann);

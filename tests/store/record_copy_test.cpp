@@ -5,9 +5,11 @@
 // afresh; the two new files must be the same bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "logging_file_system.h"
 #include "store/file_table.h"
 #include "store/name_scan.h"
 #include "store/record_line.h"
@@ -196,6 +198,51 @@ TEST_F(CopyRecord, PassingNamesCopiesOnlyIntoANewFile) {
     EXPECT_EQ(record.name.bytes(), "ANN");
     files.close_all_files();
     EXPECT_EQ(file_bytes(directory() / "OTHER"), "");
+}
+
+// A new file of megabytes is started on its way to the disk as it is
+// written, only over bytes written, all before its flush, rename and
+// directory flush, and it holds exactly the kept records.
+TEST_F(CopyRecord, WritebackOfTheNewFileStartsOnWrittenBytesBeforeItsFlush) {
+    const std::string lines = numbered_lines(40000);  // about 1.5 MB
+    write_bytes(directory() / "TAMBORIX", lines + line_of("QQQ", "03/14", "") + lines);
+    const std::string kept = lines + lines;
+    LoggingFileSystem logging;
+    {
+        FileTable files(logging, FileTable::standard_block_size);
+        files.open_replacement(3, temporary_file, occasion_file);
+        files.open_file(2, occasion_file, FileMode::Input);
+        OccasionRecord record;
+        for (;;) {
+            files.copy_records_not_named(2, 3, "QQQ", 3);
+            if (files.at_end_of_file(2)) break;
+            files.read_record_into(2, record);
+            if (record.name.bytes() != "QQQ") files.copy_record(2, 3, record);
+        }
+        files.close_file(2);
+        files.close_file(3);
+        files.replace_file(temporary_file, occasion_file, {});
+    }
+    EXPECT_EQ(file_bytes(directory() / "TAMBORIX"), kept);
+
+    ASSERT_FALSE(logging.writebacks.empty());
+    std::uint64_t started = 0;
+    for (const LoggingFileSystem::Writeback& w : logging.writebacks) {
+        EXPECT_EQ(w.path, "TEMP$$$");
+        EXPECT_EQ(w.offset, started);
+        EXPECT_LE(w.offset + w.length, w.written);
+        started = w.offset + w.length;
+    }
+    EXPECT_GT(started + 1024 * 1024, kept.size());
+    std::vector<std::string> after_writes;
+    for (const std::string& call : logging.log)
+        if (!call.starts_with("write ") && !call.starts_with("writeback "))
+            after_writes.push_back(call);
+    EXPECT_EQ(after_writes, (std::vector<std::string>{"flush TEMP$$$", "rename TEMP$$$ TAMBORIX",
+                                                      "flush directory ."}));
+    EXPECT_EQ(
+        std::find(logging.log.begin(), logging.log.end(), "flush TEMP$$$") - logging.log.begin(),
+        static_cast<std::ptrdiff_t>(logging.log.size()) - 3);
 }
 
 }  // namespace

@@ -246,6 +246,10 @@ void SimulatedDisk::flush(Handle handle) {
     file.pending.clear();
 }
 
+// Unflushed writes may already be kept or lost at a cut: the hint changes
+// nothing of that, and is no call the power can be cut at.
+void SimulatedDisk::start_writeback(Handle, std::uint64_t, std::uint64_t) noexcept {}
+
 void SimulatedDisk::cut(Handle handle, std::uint64_t length) {
     step();
     Inode& file = m_inodes.at(inode_of(handle));

@@ -56,6 +56,8 @@ class SimulatedDisk final : public FileSystem {
                         std::size_t size) override;
     void write_at(Handle handle, std::uint64_t offset, std::string_view bytes) override;
     void flush(Handle handle) override;
+    void start_writeback(Handle handle, std::uint64_t offset,
+                         std::uint64_t length) noexcept override;
     void cut(Handle handle, std::uint64_t length) override;
     void set_mode_and_owner(Handle handle, const FileStatus& like) override;
     void rename(const std::string& from, const std::string& to) override;
