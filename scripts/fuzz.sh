@@ -69,7 +69,10 @@ for t in "${targets[@]}"; do
     mkdir -p "$run/corpus" "$run/artifacts"
     if [ -d "$fuzz_dir/corpus/$name" ]; then cp -R "$fuzz_dir/corpus/$name/." "$run/corpus/"; fi
     own_flags=()
-    if [ -f "$fuzz_dir/flags/$name" ]; then read -r -a own_flags < "$fuzz_dir/flags/$name"; fi
+    if [ -f "$fuzz_dir/flags/$name" ]; then
+        # read fails on a line without a line end, though it takes the line in
+        read -r -a own_flags <"$fuzz_dir/flags/$name" || true
+    fi
     (
         cd "$run"
         exec "$(binary_of "$t")" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
