@@ -1,8 +1,9 @@
-// The renderer's diff on the two screens that matter most: one step of the
-// idle count-up (a few cells change, the terminal's picture is known) and a
-// full redraw (the picture is unknown, as after a resize). Rendering follows
-// every screen operation, as the console does. Counter `bytes`: what one
-// step or one redraw sends.
+// The renderer's diff on the screens that matter most: one step of the idle
+// count-up (a few cells change, the terminal's picture is known), a full
+// redraw (the picture is unknown, as after a resize) and the start's first
+// picture (cleared screen and title on an unknown terminal). Rendering
+// follows every screen operation, as the console does. Counter `bytes`:
+// what one step or one picture sends.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -133,6 +134,29 @@ void render_full_redraw(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(render_full_redraw);
+
+// The program's first picture: the cleared screen and the blinking title,
+// on a terminal whose picture is unknown.
+void render_first_picture(benchmark::State& state) {
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Presenter p;
+        state.ResumeTiming();
+        p.renderer().begin();
+        TextScreen& s = p.screen();
+        s.clear_screen();
+        s.set_colour(31, 0, 0);
+        s.move_cursor(2, 30);
+        s.print_text("TAMBORIX");
+        s.end_line();
+        s.end_line();
+        bytes += p.present();
+    }
+    state.counters["bytes"] =
+        benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(render_first_picture);
 
 }  // namespace
 }  // namespace tamborix::bench

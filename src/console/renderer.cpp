@@ -329,11 +329,16 @@ class Painter {
         m_shadow.pen = state.pen;
     }
 
-    // Rows in `settled` have nothing to paint and are left alone.
-    void paint(const TextScreen& screen, const RowSet& must_paint, const RowSet& settled = {}) {
+    // Rows in `settled` have nothing to paint and are left alone. The paint
+    // gives up (and says so) once it has written more than `budget` bytes:
+    // output only grows, so it could no longer be the cheapest.
+    bool paint(const TextScreen& screen, const RowSet& must_paint, const RowSet& settled = {},
+               std::size_t budget = std::string::npos) {
         for (int row = 0; row < screen_rows; ++row) {
+            if (m_out.size() > budget) return false;
             if (!settled[row]) paint_row(screen, must_paint, row);
         }
+        return m_out.size() <= budget;
     }
 
     void set_region(ScrollRegion region) {
@@ -505,19 +510,16 @@ std::string Renderer::render(const TextScreen& screen, const ScreenChanges& chan
         plain.place_cursor(screen, cursor);
         out = std::move(plain.out());
     } else {
-        // Each way on its own copy of the shadow; the first of the cheapest is kept.
-        TerminalShadow best = m_shadow;
-        {
-            Painter plain(m_caps, best, m_terminal_rows, m_blinking);
-            plain.paint(screen, must_paint, settled);
-            plain.place_cursor(screen, cursor);
-            out = std::move(plain.out());
-        }
+        // The first of the cheapest of plain, scrolling and clearing is kept.
+        // The other ways go first, each on its own copy of the shadow, so
+        // that the plain paint, which wins a tie, can stop as soon as it
+        // costs more than the best of them.
+        std::optional<TerminalShadow> best;
         auto keep_cheaper = [&](Painter& candidate, TerminalShadow& shadow) {
             candidate.place_cursor(screen, cursor);
-            if (candidate.out().size() < out.size()) {
+            if (!best || candidate.out().size() < out.size()) {
                 out = std::move(candidate.out());
-                best = shadow;
+                best = std::move(shadow);
             }
         };
         if (try_scroll) {
@@ -535,7 +537,16 @@ std::string Renderer::render(const TextScreen& screen, const ScreenChanges& chan
             clearing.paint(screen, must_paint);
             keep_cheaper(clearing, shadow);
         }
-        m_shadow = best;
+        Painter plain(m_caps, m_shadow, m_terminal_rows, m_blinking);
+        if (plain.paint(screen, must_paint, settled, out.size())) {
+            plain.place_cursor(screen, cursor);
+            if (plain.out().size() <= out.size()) best.reset();
+        }
+        if (best) {
+            m_shadow = std::move(*best);
+        } else {
+            out = std::move(plain.out());
+        }
     }
     if (m_shadow.region != region) m_region_changed = true;
     // Every known cell of a compared row now looks as wanted.
