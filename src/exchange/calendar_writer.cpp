@@ -80,8 +80,8 @@ std::string event_uid(const OccasionRecord& record, int copy) {
     static constexpr char hex[] = "0123456789abcdef";
     std::string uid;
     for (int shift = 60; shift >= 0; shift -= 4) uid.push_back(hex[(hash >> shift) & 0xF]);
-    if (copy > 1) uid += "-" + std::to_string(copy);
-    return uid + "@tamborix";
+    if (copy > 1) uid.append(1, '-').append(std::to_string(copy));
+    return uid.append("@tamborix");
 }
 
 ExportedCalendar calendar_of(const std::vector<OccasionRecord>& records, std::time_t now) {

@@ -220,7 +220,7 @@ EmulatorCell TerminalEmulator::cell(int row, int column) const {
     for (std::size_t i = 0; i < raw.characters.size() && raw.characters[i] != 0; ++i) {
         if (raw.characters[i] != 0xFFFFFFFFu) append_utf8(cell.text, raw.characters[i]);
     }
-    if (cell.text.empty()) cell.text = " ";
+    if (cell.text.empty()) cell.text.assign(1, ' ');
     cell.code = code_of_glyph(cell.text);
     cell.foreground = raw.foreground;
     cell.background = raw.background;
