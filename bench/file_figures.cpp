@@ -39,7 +39,7 @@ struct ListingRun {
     long peak_kib = 0;
 };
 
-ListingRun run_listing(const Settings& settings, const fs::path& directory) {
+ListingRun run_listing_once(const Settings& settings, const fs::path& directory, bool& split_seen) {
     const SteadyTime start = steady_clock::now();
     auto session = launch(settings.program, directory);
     if (!session->wait_for_text(2, "TAMBORIX", long_wait))
@@ -47,6 +47,7 @@ ListingRun run_listing(const Settings& settings, const fs::path& directory) {
     if (!session->wait_for_text(1, "SPECIAL DATE ANNOUNCEMENT", long_wait))
         throw FigureFailure("the listing's heading did not appear");
     const SteadyTime heading = steady_clock::now();
+    split_seen = !row_holding(*session, menu_line);
     if (!wait_for_text_anywhere(*session, menu_line))
         throw FigureFailure("no menu after the listing");
     const SteadyTime menu = steady_clock::now();
@@ -55,6 +56,21 @@ ListingRun run_listing(const Settings& settings, const fs::path& directory) {
     terminate(*session);
     return {seconds_between(start, menu) - start_pause_seconds, seconds_between(heading, menu),
             peak};
+}
+
+// The heading goes out before the file is read, but the pseudo-terminal
+// may hand it on only once the busy program lets the kernel's worker run:
+// heading and menu then arrive in one read and the run shows no record loop.
+// Such a run is taken again (its time to the menu is not affected).
+ListingRun run_listing(const Settings& settings, const fs::path& directory) {
+    constexpr int tries = 5;
+    ListingRun run;
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        bool split_seen = false;
+        run = run_listing_once(settings, directory, split_seen);
+        if (split_seen) break;
+    }
+    return run;
 }
 
 // From Enter on the name of the file's one "QQQ" record, with the answer
