@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <map>
+#include <string_view>
 #include <utility>
 
 #include "console/ascii_glyphs.h"
@@ -29,12 +31,13 @@ struct GlyphClasses {
 
 const GlyphClasses& glyph_classes() {
     static const GlyphClasses classes = [] {
+        // Made at the first render, so one pass, not a search per code.
         GlyphClasses made;
+        std::map<std::string_view, std::uint8_t> first_with;
         for (int code = 0; code < 256; ++code) {
             const auto glyph = glyph_of(static_cast<std::uint8_t>(code));
-            int first = 0;
-            while (glyph_of(static_cast<std::uint8_t>(first)) != glyph) ++first;
-            made.same[static_cast<std::size_t>(code)] = static_cast<std::uint8_t>(first);
+            made.same[static_cast<std::size_t>(code)] =
+                first_with.emplace(glyph, static_cast<std::uint8_t>(code)).first->second;
             made.blank[static_cast<std::size_t>(code)] = glyph == " ";
         }
         return made;
