@@ -199,21 +199,35 @@ void add_rows(const std::vector<SizeFigures>& figures, FieldLengths lengths, Fig
     }
     if (figures.size() >= 2) {
         // Growth between the two largest files: an exponent of 1 is linear.
+        // Timed on the time to the menu less the smallest file's (launching
+        // and drawing, the same for every file) where there is one: the
+        // record loop's own figure starts at the heading's arrival, which the
+        // kernel may hold back while the program is busy.
         const ScanPoint& a = figures[figures.size() - 2].point;
         const ScanPoint& b = figures.back().point;
+        const ScanPoint& smallest = figures.front().point;
+        const bool fixed_cost_known = figures.size() >= 3;
+        auto program_growth = [&](const ScanPoint& p) {
+            return fixed_cost_known ? p.program - smallest.program : p.scan;
+        };
+        auto grep_growth = [&](const ScanPoint& p) {
+            return fixed_cost_known ? p.grep - smallest.grep : p.grep;
+        };
+        const double records_added =
+            static_cast<double>(b.records - (fixed_cost_known ? smallest.records : 0));
         const double size_ratio =
             std::log(static_cast<double>(b.records) / static_cast<double>(a.records));
-        const double program_exponent = std::log(b.scan / a.scan) / size_ratio;
-        const double grep_exponent = std::log(b.grep / a.grep) / size_ratio;
-        table.add(
-            {"listing growth, " + records_label(a.records) + " to " + records_label(b.records) +
-                 ", " + kind,
-             "exponent " + format_fixed(program_exponent, 2) + ", " +
-                 format_fixed(b.scan / static_cast<double>(b.records) * 1e9, 0) + " ns/record",
-             "grep: exponent " + format_fixed(grep_exponent, 2) + ", " +
-                 format_fixed(b.grep / static_cast<double>(b.records) * 1e9, 0) + " ns/record",
-             format_ratio(b.scan / b.grep) + " grep", "linear (exponent at most 1.1)",
-             program_exponent <= 1.1});
+        const double program_exponent =
+            std::log(program_growth(b) / program_growth(a)) / size_ratio;
+        const double grep_exponent = std::log(grep_growth(b) / grep_growth(a)) / size_ratio;
+        table.add({"listing growth, " + records_label(a.records) + " to " +
+                       records_label(b.records) + ", " + kind,
+                   "exponent " + format_fixed(program_exponent, 2) + ", " +
+                       format_fixed(program_growth(b) / records_added * 1e9, 0) + " ns/record",
+                   "grep: exponent " + format_fixed(grep_exponent, 2) + ", " +
+                       format_fixed(grep_growth(b) / records_added * 1e9, 0) + " ns/record",
+                   format_ratio(program_growth(b) / grep_growth(b)) + " grep",
+                   "linear (exponent at most 1.1)", program_exponent <= 1.1});
         const auto largest =
             std::max_element(figures.begin(), figures.end(),
                              [](const auto& x, const auto& y) { return x.peak < y.peak; });
@@ -268,7 +282,9 @@ std::vector<ScanPoint> measure_file_figures(const Settings& settings, FigureTabl
         "(heading to menu) against a memchr for every line end over the file read in 64 KiB "
         "blocks in the benchmark's own process. Ratios are " +
         pairs_label(settings.repetitions) +
-        " (program, baselines, program, ...), the file's pages cached.");
+        " (program, baselines, program, ...), the file's pages cached. Growth: the time "
+        "to the menu less the smallest file's, against grep's less its own on the smallest "
+        "file.");
     table.note(
         "Deletion: from Enter on the name of the file's one QQQ record, with the answer y "
         "typed ahead, to the start screen's title after the file is replaced; the file is "
