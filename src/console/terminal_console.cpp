@@ -40,10 +40,10 @@ bool locale_is_utf8() {
     return utf8;
 }
 
+// Both scans run at presents: through every cell without a bounds check each.
 bool holds_blinking_text(const TextScreen& screen) {
-    for (int row = 1; row <= TextScreen::rows; ++row) {
-        for (int column = 1; column <= TextScreen::columns; ++column) {
-            const ScreenCell& cell = screen.cell(row, column);
+    for (const auto& row : screen.cells()) {
+        for (const ScreenCell& cell : row) {
             if (cell.attribute.blink && glyph_of(cell.code) != " ") return true;
         }
     }
@@ -52,10 +52,9 @@ bool holds_blinking_text(const TextScreen& screen) {
 
 // Printable ASCII shows the same whether glyphs go out as UTF-8 or not.
 bool only_printable_ascii(const TextScreen& screen) {
-    for (int row = 1; row <= TextScreen::rows; ++row) {
-        for (int column = 1; column <= TextScreen::columns; ++column) {
-            const std::uint8_t code = screen.cell(row, column).code;
-            if (code < 32 || code > 126) return false;
+    for (const auto& row : screen.cells()) {
+        for (const ScreenCell& cell : row) {
+            if (cell.code < 32 || cell.code > 126) return false;
         }
     }
     return true;
