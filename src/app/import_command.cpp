@@ -15,6 +15,7 @@
 #include "app/locale_text.h"
 #include "app/occasion_list.h"
 #include "app/program.h"
+#include "exchange/ascii_case.h"
 #include "exchange/calendar_reader.h"
 #include "exchange/cp437_text.h"
 #include "exchange/format_error.h"
@@ -47,16 +48,6 @@ std::string read_whole(const std::string& name) {
     }
     if (bytes.size() > largest_file) throw SourceFailure{name + " is larger than 64 MiB"};
     return bytes;
-}
-
-bool begins_with_ignoring_case(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (c != prefix[i]) return false;
-    }
-    return true;
 }
 
 // Contact cards or a calendar, told by how the text begins.

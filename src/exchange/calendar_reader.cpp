@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/ascii_case.h"
 #include "exchange/calendar_fields.h"
 #include "exchange/format_error.h"
 #include "exchange/month_day.h"
@@ -18,15 +19,6 @@ struct ComponentFree {
     void operator()(icalcomponent* c) const { icalcomponent_free(c); }
 };
 using Component = std::unique_ptr<icalcomponent, ComponentFree>;
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto up = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
-        if (up(a[i]) != up(b[i])) return false;
-    }
-    return true;
-}
 
 // The line each event begins on, in the order the events come.
 std::vector<int> event_lines(std::string_view bytes) {

@@ -1,5 +1,6 @@
 #include "exchange/vcard_reader.h"
 
+#include "exchange/ascii_case.h"
 #include "exchange/format_error.h"
 
 namespace tamborix {
@@ -29,21 +30,10 @@ std::vector<PhysicalLine> physical_lines(std::string_view bytes) {
     return lines;
 }
 
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 std::string upper_case(std::string_view text) {
     std::string out(text);
-    for (char& c : out) c = upper(c);
+    for (char& c : out) c = ascii_upper(c);
     return out;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i])) return false;
-    return true;
 }
 
 bool is_name_character(char c) {
@@ -147,7 +137,7 @@ ContentLine parse_content_line(std::string_view text, int line, bool caret_escap
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
-    c = upper(c);
+    c = ascii_upper(c);
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
