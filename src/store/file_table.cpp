@@ -425,14 +425,20 @@ void FileTable::write_out(OpenFile& file) {
     file.unwritten.clear();
 }
 
+// Holds whole lines back for an Output file, writing them out once enough
+// have gathered.
+void FileTable::hold_back(OpenFile& file, std::string_view lines) {
+    file.unwritten += lines;
+    if (file.unwritten.size() >= output_piece_size) write_out(file);
+}
+
 void FileTable::write_record(int number, const OccasionRecord& record, Where where) {
     OpenFile& file = open_file_of(number, where);
     if (file.mode == FileMode::Input) raise_error(error::bad_file_mode, where);
     const std::string line = encode_record_line(record);
     at_place(where, file.mode == FileMode::Output ? "write to" : "append to", file.path, [&] {
         if (file.mode == FileMode::Output) {
-            file.unwritten += line;
-            if (file.unwritten.size() >= output_piece_size) write_out(file);
+            hold_back(file, line);
         } else {
             append_line(file, line);
         }
@@ -447,10 +453,7 @@ void FileTable::copy_record(int from, int to, const OccasionRecord& record, Wher
         write_record(to, record, where);
         return;
     }
-    at_place(where, "write to", target.path, [&] {
-        target.unwritten += *line;
-        if (target.unwritten.size() >= output_piece_size) write_out(target);
-    });
+    at_place(where, "write to", target.path, [&] { hold_back(target, *line); });
 }
 
 void FileTable::copy_records_not_named(int from, int to, const BasicString& prefix,
@@ -463,8 +466,7 @@ void FileTable::copy_records_not_named(int from, int to, const BasicString& pref
     const auto add = [&](std::string_view lines) {
         at_place(where, "write to", target.path, [&] {
             if (lines.size() < output_piece_size / 2) {
-                target.unwritten += lines;
-                if (target.unwritten.size() >= output_piece_size) write_out(target);
+                hold_back(target, lines);
                 return;
             }
             write_out(target);

@@ -114,6 +114,7 @@ class FileTable {
     OpenFile& input_file_of(int number, Where where);
     void close_open_file(int number, Where where);
     void write_out(OpenFile& file);
+    void hold_back(OpenFile& file, std::string_view lines);
     void write_at_position(OpenFile& file, std::string_view lines);
     void append_line(OpenFile& file, const std::string& line);
     void lock(FileSystem::Handle handle, LockKind kind);
