@@ -46,18 +46,26 @@ double median(std::vector<double> values) {
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-double median_ratio(const std::vector<double>& measured, const std::vector<double>& baseline) {
-    std::vector<double> ratios;
+namespace {
+
+// The median of combine(measured[i], baseline[i]) over the runs of both.
+template <typename Combine>
+double median_of_pairs(const std::vector<double>& measured, const std::vector<double>& baseline,
+                       Combine combine) {
+    std::vector<double> values;
     for (std::size_t i = 0; i < std::min(measured.size(), baseline.size()); ++i)
-        ratios.push_back(measured[i] / baseline[i]);
-    return median(ratios);
+        values.push_back(combine(measured[i], baseline[i]));
+    return median(std::move(values));
+}
+
+}  // namespace
+
+double median_ratio(const std::vector<double>& measured, const std::vector<double>& baseline) {
+    return median_of_pairs(measured, baseline, [](double m, double b) { return m / b; });
 }
 
 double median_difference(const std::vector<double>& measured, const std::vector<double>& baseline) {
-    std::vector<double> differences;
-    for (std::size_t i = 0; i < std::min(measured.size(), baseline.size()); ++i)
-        differences.push_back(measured[i] - baseline[i]);
-    return median(differences);
+    return median_of_pairs(measured, baseline, [](double m, double b) { return m - b; });
 }
 
 }  // namespace tamborix::bench
