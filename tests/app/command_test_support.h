@@ -25,6 +25,15 @@ struct Outcome {
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
+// All a pipe gives until its end.
+inline std::string read_all(FILE* pipe) {
+    std::string all;
+    std::array<char, 4096> buffer{};
+    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+        all.append(buffer.data(), n);
+    return all;
+}
+
 class Commands : public ::testing::Test {
   protected:
     // Runs the program in the test's directory; `redirect` is added to the
@@ -38,9 +47,7 @@ class Commands : public ::testing::Test {
         Outcome outcome;
         FILE* pipe = ::popen(command.c_str(), "r");
         if (!pipe) return outcome;
-        std::array<char, 4096> buffer{};
-        while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-            outcome.output.append(buffer.data(), n);
+        outcome.output = read_all(pipe);
         const int raw = ::pclose(pipe);
         outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         outcome.errors = e2e::read_file(m_directory.file("errors"));

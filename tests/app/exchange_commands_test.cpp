@@ -117,10 +117,7 @@ std::vector<std::string> read_calendar(const std::string& directory, const std::
     std::vector<std::string> lines;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return lines;
-    std::string all;
-    std::array<char, 4096> buffer{};
-    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        all.append(buffer.data(), n);
+    const std::string all = read_all(pipe);
     const int status = ::pclose(pipe);
     if (status != 0) lines.push_back("reader failed with " + std::to_string(status));
     for (std::size_t start = 0; start < all.size();) {
