@@ -28,6 +28,12 @@ std::string modes_of(const std::string& terminal) {
     return out;
 }
 
+// "bash_3": the shell without its "/bin/" and the signal's number.
+std::string shell_and_signal_name(
+    const ::testing::TestParamInfo<std::tuple<const char*, int>>& info) {
+    return std::string(std::get<0>(info.param) + 5) + "_" + std::to_string(std::get<1>(info.param));
+}
+
 class ShellAndSignal : public AppTest,
                        public ::testing::WithParamInterface<std::tuple<const char*, int>> {
   protected:
@@ -70,10 +76,7 @@ TEST_P(ShellAndSignal, EndingSignalHandsTheTerminalBackFirst) {
 INSTANTIATE_TEST_SUITE_P(Signals, ShellAndSignal,
                          ::testing::Combine(::testing::Values("/bin/bash", "/bin/dash"),
                                             ::testing::Values(SIGQUIT, SIGUSR1, SIGALRM, SIGABRT)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param) + 5) + "_" +
-                                    std::to_string(std::get<1>(info.param));
-                         });
+                         shell_and_signal_name);
 
 class Stopped : public ShellAndSignal {};
 
@@ -125,10 +128,7 @@ TEST_P(Stopped, WhileStoppedTheTerminalIsHandedBackAndGoingOnTakesItAgain) {
 INSTANTIATE_TEST_SUITE_P(Signals, Stopped,
                          ::testing::Combine(::testing::Values("/bin/bash", "/bin/dash"),
                                             ::testing::Values(SIGTSTP, SIGSTOP)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param) + 5) + "_" +
-                                    std::to_string(std::get<1>(info.param));
-                         });
+                         shell_and_signal_name);
 
 }  // namespace
 }  // namespace tamborix::app_test
