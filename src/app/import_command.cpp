@@ -69,11 +69,6 @@ ImportBatch occasions_of_file(const std::string& name, const std::string& bytes)
     throw SourceFailure{shown + ": neither contact cards (vCard) nor a calendar (iCalendar)"};
 }
 
-struct Found {
-    OccasionRecord record;
-    std::string place;  // "cards.vcf:12"
-};
-
 struct Tally {
     std::vector<OccasionRecord> to_add;
     int already_there = 0;
@@ -81,18 +76,18 @@ struct Tally {
 
 // The records not yet in the file nor earlier in this import, compared as
 // they would be stored.
-Tally tally(const std::vector<Found>& found, const std::vector<OccasionRecord>& present) {
+Tally tally(const std::vector<OccasionRecord>& found, const std::vector<OccasionRecord>& present) {
     std::vector<OccasionRecord> known;
     known.reserve(present.size() + found.size());
     for (const OccasionRecord& r : present) known.push_back(entered_record(r));
     Tally t;
-    for (const Found& f : found) {
-        if (std::find(known.begin(), known.end(), f.record) != known.end()) {
+    for (const OccasionRecord& f : found) {
+        if (std::find(known.begin(), known.end(), f) != known.end()) {
             ++t.already_there;
             continue;
         }
-        known.push_back(f.record);
-        t.to_add.push_back(f.record);
+        known.push_back(f);
+        t.to_add.push_back(f);
     }
     return t;
 }
@@ -118,15 +113,14 @@ std::string skipped_summary(const std::vector<std::string>& reasons) {
 
 int import_occasions(const CommandLine& command_line) {
     const LocaleText text = LocaleText::of_environment();
-    std::vector<Found> found;
+    std::vector<OccasionRecord> found;
     std::string report;  // the skipped entries, one line each
     std::vector<std::string> reasons;
     try {
         for (const std::string& name : command_line.files) {
             const ImportBatch batch = occasions_of_file(name, read_whole(name));
             const std::string shown = name == "-" ? "standard input" : name;
-            for (const ImportedOccasion& o : batch.occasions)
-                found.push_back({o.record, shown + ":" + std::to_string(o.line)});
+            for (const ImportedOccasion& o : batch.occasions) found.push_back(o.record);
             for (const SkippedEntry& s : batch.skipped) {
                 report += text.show(shown) + ":" + std::to_string(s.line) + ": skipped" +
                           (s.who.empty() ? "" : " " + text.show(cp437_from_utf8(s.who))) + ": " +
