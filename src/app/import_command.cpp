@@ -50,13 +50,13 @@ std::string read_whole(const std::string& name) {
     return bytes;
 }
 
-// Contact cards or a calendar, told by how the text begins.
-ImportBatch occasions_of_file(const std::string& name, const std::string& bytes) {
+// Contact cards or a calendar, told by how the text begins; `shown` names
+// the file in messages.
+ImportBatch occasions_of_file(const std::string& shown, const std::string& bytes) {
     std::string_view text = bytes;
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     const std::size_t start = text.find_first_not_of(" \t\r\n");
     text.remove_prefix(start == std::string_view::npos ? text.size() : start);
-    const std::string shown = name == "-" ? "standard input" : name;
     try {
         if (begins_with_ignoring_case(text, "BEGIN:VCARD"))
             return occasions_of_cards(read_vcards(bytes));
@@ -118,8 +118,8 @@ int import_occasions(const CommandLine& command_line) {
     std::vector<std::string> reasons;
     try {
         for (const std::string& name : command_line.files) {
-            const ImportBatch batch = occasions_of_file(name, read_whole(name));
             const std::string shown = name == "-" ? "standard input" : name;
+            const ImportBatch batch = occasions_of_file(shown, read_whole(name));
             for (const ImportedOccasion& o : batch.occasions) found.push_back(o.record);
             for (const SkippedEntry& s : batch.skipped) {
                 report += text.show(shown) + ":" + std::to_string(s.line) + ": skipped" +
