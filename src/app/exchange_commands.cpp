@@ -17,7 +17,7 @@ int export_calendar() {
     std::vector<OccasionRecord> records;
     try {
         FileTable files(FileTable::large_block_size);
-        read_occasion_file(files, [&](const OccasionRecord& record) { records.push_back(record); });
+        records = occasion_records(files);
     } catch (const RunTimeError& error) {
         report_file_error("export", error);
         return 1;

@@ -138,9 +138,7 @@ int import_occasions(const CommandLine& command_line) {
     try {
         FileTable files(FileTable::large_block_size);
         if (command_line.dry_run) {
-            std::vector<OccasionRecord> present;
-            read_occasion_file(files, [&](const OccasionRecord& r) { present.push_back(r); });
-            result = tally(found, present);
+            result = tally(found, occasion_records(files));
         } else {
             files.add_records(temporary_file_name, occasion_file_name,
                               [&](const std::vector<OccasionRecord>& present) {

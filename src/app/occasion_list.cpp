@@ -42,6 +42,12 @@ void read_occasion_file(FileTable& files, const std::function<void(const Occasio
     files.close_all_files();
 }
 
+std::vector<OccasionRecord> occasion_records(FileTable& files) {
+    std::vector<OccasionRecord> records;
+    read_occasion_file(files, [&](const OccasionRecord& record) { records.push_back(record); });
+    return records;
+}
+
 std::optional<int> parse_number_in(std::string_view typed, int least, int most) {
     if (typed.empty() || typed.size() > std::to_string(most).size()) return std::nullopt;
     int number = 0;

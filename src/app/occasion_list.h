@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/locale_text.h"
 #include "runtime/basic_string.h"
@@ -24,6 +25,8 @@ std::string format_occasion_line(const OccasionRecord& record, bool today, const
 // directory, in the file's order; a missing file has none. A file that cannot
 // be read raises its run-time error.
 void read_occasion_file(FileTable& files, const std::function<void(const OccasionRecord&)>& each);
+// All of them, in the file's order.
+std::vector<OccasionRecord> occasion_records(FileTable& files);
 
 // A whole number from least to most as a user types it: digits only, no
 // more of them than `most` has (so one leading zero for a month).

@@ -53,8 +53,7 @@ std::optional<CalendarDate> calendar_date_of(std::string_view s) {
 }
 
 std::string upcoming_list(FileTable& files, CalendarDate today, int days, const LocaleText& text) {
-    std::vector<OccasionRecord> records;
-    read_occasion_file(files, [&](const OccasionRecord& record) { records.push_back(record); });
+    const std::vector<OccasionRecord> records = occasion_records(files);
     std::string lines;
     for (const UpcomingOccasion& coming : upcoming_occasions(records, today, days))
         lines += format_occasion_line(coming.record, coming.days_away == 0, text,
