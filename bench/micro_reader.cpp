@@ -66,6 +66,11 @@ void block_sizes(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond);
 }
 
+void program_block_only(benchmark::internal::Benchmark* b) {
+    for (const long lengths : {0, 1}) b->Args({FileTable::large_block_size, lengths});
+    b->Unit(benchmark::kMillisecond);
+}
+
 class MemorySource final : public ByteSource {
   public:
     explicit MemorySource(const std::string& bytes) : m_bytes(bytes) {}
@@ -203,28 +208,19 @@ BENCHMARK_DEFINE_F(OccasionFile, copy_for_deletion)(benchmark::State& state) {
     }
     report(state, state.iterations() * records);
 }
-BENCHMARK_REGISTER_F(OccasionFile, copy_for_deletion)
-    ->Args({FileTable::large_block_size, 0})
-    ->Args({FileTable::large_block_size, 1})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_REGISTER_F(OccasionFile, copy_for_deletion)->Apply(program_block_only);
 
 BENCHMARK_DEFINE_F(OccasionFile, floor_cached_read)(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(cached_read_seconds("TAMBORIX"));
     report(state, state.iterations() * records);
 }
-BENCHMARK_REGISTER_F(OccasionFile, floor_cached_read)
-    ->Args({FileTable::large_block_size, 0})
-    ->Args({FileTable::large_block_size, 1})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_REGISTER_F(OccasionFile, floor_cached_read)->Apply(program_block_only);
 
 BENCHMARK_DEFINE_F(OccasionFile, floor_memchr_line_scan)(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(line_scan_seconds("TAMBORIX"));
     report(state, state.iterations() * records);
 }
-BENCHMARK_REGISTER_F(OccasionFile, floor_memchr_line_scan)
-    ->Args({FileTable::large_block_size, 0})
-    ->Args({FileTable::large_block_size, 1})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_REGISTER_F(OccasionFile, floor_memchr_line_scan)->Apply(program_block_only);
 
 }  // namespace
 }  // namespace tamborix::bench
