@@ -7,8 +7,10 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/command_answers.h"
@@ -76,17 +78,20 @@ struct Tally {
 
 // The records not yet in the file nor earlier in this import, compared as
 // they would be stored.
+// An ordered set, so that a large file and a large import cost n log n.
 Tally tally(const std::vector<OccasionRecord>& found, const std::vector<OccasionRecord>& present) {
-    std::vector<OccasionRecord> known;
-    known.reserve(present.size() + found.size());
-    for (const OccasionRecord& r : present) known.push_back(entered_record(r));
+    using Key = std::tuple<std::string, std::string, std::string>;
+    auto key_of = [](const OccasionRecord& r) {
+        return Key{r.name.str(), r.date.str(), r.occasion.str()};
+    };
+    std::set<Key> known;
+    for (const OccasionRecord& r : present) known.insert(key_of(entered_record(r)));
     Tally t;
     for (const OccasionRecord& f : found) {
-        if (std::find(known.begin(), known.end(), f) != known.end()) {
+        if (!known.insert(key_of(f)).second) {
             ++t.already_there;
             continue;
         }
-        known.push_back(f);
         t.to_add.push_back(f);
     }
     return t;
