@@ -117,8 +117,13 @@ ImportBatch occasions_of_calendar(std::string_view bytes) {
                 occasion = BasicString(imported_field(summary).bytes().substr(0, occasion_width));
             }
             const icaltimetype start = icalcomponent_get_dtstart(event);
+            const char* uid = icalcomponent_get_uid(event);
             batch.occasions.push_back(
-                {{name, BasicString(date_field_of({start.month, start.day})), occasion}, line});
+                {{name, BasicString(date_field_of({start.month, start.day})), occasion},
+                 line,
+                 who,
+                 uid ? uid : "",
+                 false});
         }
     }
     return batch;

@@ -16,7 +16,12 @@ inline constexpr std::size_t occasion_width = 19;
 
 struct ImportedOccasion {
     OccasionRecord record;
-    int line = 0;  // where its entry starts in the file
+    int line = 0;     // where its entry starts in the file
+    std::string who;  // the entry's name as the file gives it, UTF-8, for messages
+    std::string uid;  // a calendar event's UID; empty for contact cards
+    // The entry gave no occasion apart from the name (a calendar summary
+    // that is only a name): a record of the same name and day is the same.
+    bool occasion_guessed = false;
 };
 
 struct SkippedEntry {

@@ -122,7 +122,10 @@ ImportBatch occasions_of_cards(const std::vector<VCard>& cards) {
                 batch.occasions.push_back(
                     {{name_field, BasicString(date_field_of(std::get<MonthDay>(day))),
                       BasicString(kind.occasion)},
-                     card.line});
+                     card.line,
+                     name,
+                     {},
+                     false});
             }
         }
         if (!any_date) batch.skipped.push_back({card.line, name, "no date"});
