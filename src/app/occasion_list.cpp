@@ -42,6 +42,21 @@ void read_occasion_file(FileTable& files, const std::function<void(const Occasio
     files.close_all_files();
 }
 
+void read_occasion_records(FileTable& files,
+                           const std::function<void(FileTable&, int number)>& pass_over,
+                           const std::function<void(const OccasionRecord&)>& each) {
+    if (!files.file_exists(occasion_file_name)) return;
+    files.open_file(1, occasion_file_name, FileMode::Input);
+    OccasionRecord record;  // its strings serve every record
+    for (;;) {
+        pass_over(files, 1);
+        if (files.at_end_of_file(1)) break;
+        files.read_record_into(1, record);
+        each(record);
+    }
+    files.close_all_files();
+}
+
 std::vector<OccasionRecord> occasion_records(FileTable& files) {
     std::vector<OccasionRecord> records;
     read_occasion_file(files, [&](const OccasionRecord& record) { records.push_back(record); });
@@ -70,10 +85,14 @@ std::string month_list(FileTable& files, int month, const BasicString& today,
     const BasicString reference(digits);
     const bool this_month = in_month(reference, today);
     std::string lines;
-    read_occasion_file(files, [&](const OccasionRecord& record) {
-        if (!in_month(record.date, reference)) return;
-        lines += format_occasion_line(record, this_month && falls_today(record.date, today), text);
-    });
+    read_occasion_records(
+        files,
+        [&](FileTable& table, int number) { table.pass_records_outside_month(number, reference); },
+        [&](const OccasionRecord& record) {
+            if (!in_month(record.date, reference)) return;
+            lines +=
+                format_occasion_line(record, this_month && falls_today(record.date, today), text);
+        });
     return lines;
 }
 

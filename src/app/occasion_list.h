@@ -27,6 +27,14 @@ std::string format_occasion_line(const OccasionRecord& record, bool today, const
 void read_occasion_file(FileTable& files, const std::function<void(const OccasionRecord&)>& each);
 // All of them, in the file's order.
 std::vector<OccasionRecord> occasion_records(FileTable& files);
+// Calls `each` with the records of the occasion file that `pass_over` does
+// not pass over, in the file's order: before each record is read,
+// `pass_over` may move the file's reading on past records of no interest
+// (open under the number it is given) without building their fields. The
+// record given to `each` is reused for the next.
+void read_occasion_records(FileTable& files,
+                           const std::function<void(FileTable&, int number)>& pass_over,
+                           const std::function<void(const OccasionRecord&)>& each);
 
 // A whole number from least to most as a user types it: digits only, no
 // more of them than `most` has (so one leading zero for a month).

@@ -1,27 +1,40 @@
 #include "app/upcoming.h"
 
-#include <algorithm>
+#include <string>
+#include <vector>
+
 
 #include "app/occasion_list.h"
 
 namespace tamborix {
 
-std::vector<UpcomingOccasion> upcoming_occasions(const std::vector<OccasionRecord>& records,
-                                                 CalendarDate today, int days) {
-    const long first = day_number(today);
-    std::vector<UpcomingOccasion> coming;
-    for (const OccasionRecord& record : records) {
-        const auto day = month_day_of(record.date.bytes());
-        if (!day) continue;
-        // At most 366 days reach into the next year, never beyond it; a
-        // record may fall twice, on the first day and a year later.
-        for (const int year : {today.year, today.year + 1}) {
-            const long away = day_number(occurrence_in(year, *day)) - first;
-            if (away >= 0 && away < days) coming.push_back({record, static_cast<int>(away)});
+UpcomingWindow::UpcomingWindow(CalendarDate today, int days)
+    : m_today(today), m_first(day_number(today)), m_days(days) {
+    // 29 February falls on 28 February, in February too; every month of
+    // the window's days.
+    CalendarDate day = today;
+    for (int i = 0; i < days; ++i) {
+        m_months |= static_cast<std::uint16_t>(1u << day.month);
+        if (m_months == 0x1FFE) break;  // all twelve
+        if (++day.day > days_in_month(day.year, day.month)) {
+            day.day = 1;
+            if (++day.month > 12) {
+                day.month = 1;
+                ++day.year;
+            }
         }
     }
-    std::stable_sort(coming.begin(), coming.end(),
-                     [](const auto& a, const auto& b) { return a.days_away < b.days_away; });
+}
+
+std::vector<UpcomingOccasion> upcoming_occasions(const std::vector<OccasionRecord>& records,
+                                                 CalendarDate today, int days) {
+    const UpcomingWindow window(today, days);
+    std::vector<std::vector<const OccasionRecord*>> by_day(static_cast<std::size_t>(days));
+    for (const OccasionRecord& record : records)
+        window.falls(record.date.bytes(), [&](int away) { by_day[away].push_back(&record); });
+    std::vector<UpcomingOccasion> coming;
+    for (int away = 0; away < days; ++away)
+        for (const OccasionRecord* record : by_day[away]) coming.push_back({*record, away});
     return coming;
 }
 
@@ -53,11 +66,22 @@ std::optional<CalendarDate> calendar_date_of(std::string_view s) {
 }
 
 std::string upcoming_list(FileTable& files, CalendarDate today, int days, const LocaleText& text) {
-    const std::vector<OccasionRecord> records = occasion_records(files);
+    // Each day's lines apart, in the file's order, so that the memory is
+    // that of what is printed, and nothing is sorted.
+    const UpcomingWindow window(today, days);
+    std::vector<std::string> by_day(static_cast<std::size_t>(days));
+    read_occasion_records(
+        files,
+        [&](FileTable& table, int number) {
+            table.pass_records_outside_months(number, window.months());
+        },
+        [&](const OccasionRecord& record) {
+            window.falls(record.date.bytes(), [&](int away) {
+                by_day[away] += format_occasion_line(record, away == 0, text, days_away_text(away));
+            });
+        });
     std::string lines;
-    for (const UpcomingOccasion& coming : upcoming_occasions(records, today, days))
-        lines += format_occasion_line(coming.record, coming.days_away == 0, text,
-                                      days_away_text(coming.days_away));
+    for (const std::string& day : by_day) lines += day;
     return lines;
 }
 

@@ -2,6 +2,7 @@
 // month and of the year.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,10 +23,38 @@ struct UpcomingOccasion {
     int days_away = 0;  // 0 today, 1 tomorrow
 };
 
-// The occasions that fall on today or one of the next days - 1 days, by the
-// day they fall on, records of one day in the file's order. 29 February
-// falls on 28 February in a year without it. A record whose date names no
-// day of the calendar never falls.
+// Today and the next days - 1 days. 29 February falls on 28 February in a
+// year without it. A date that names no day of the calendar never falls.
+class UpcomingWindow {
+  public:
+    UpcomingWindow(CalendarDate today, int days);
+    int days() const { return m_days; }
+    // The months the window's days are in, bit m for month m: a record
+    // dated in none of them cannot fall.
+    std::uint16_t months() const { return m_months; }
+    // Calls `each` with how many days away the date falls, for each time
+    // it falls in the window: at most 366 days reach into the next year,
+    // never beyond it, so a date falls at most twice, on the first day and
+    // a year later.
+    template <class Each>
+    void falls(std::string_view date, Each&& each) const {
+        const auto day = month_day_of(date);
+        if (!day) return;
+        for (const int year : {m_today.year, m_today.year + 1}) {
+            const long away = day_number(occurrence_in(year, *day)) - m_first;
+            if (away >= 0 && away < m_days) each(static_cast<int>(away));
+        }
+    }
+
+  private:
+    CalendarDate m_today;
+    long m_first;
+    int m_days;
+    std::uint16_t m_months = 0;
+};
+
+// The occasions that fall in the window, by the day they fall on, records
+// of one day in the file's order.
 std::vector<UpcomingOccasion> upcoming_occasions(const std::vector<OccasionRecord>& records,
                                                  CalendarDate today, int days);
 

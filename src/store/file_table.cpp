@@ -393,6 +393,11 @@ void FileTable::pass_records_outside_month(int number, const BasicString& month,
              [&] { file.reader->pass_records_outside_month(month.bytes()); });
 }
 
+void FileTable::pass_records_outside_months(int number, std::uint16_t months, Where where) {
+    OpenFile& file = input_file_of(number, where);
+    at_place(where, "read", file.path, [&] { file.reader->pass_records_outside_months(months); });
+}
+
 // Writes whole lines where an Output file ends; on failure none of them
 // stays in the file, so it always ends on a whole line.
 void FileTable::write_at_position(OpenFile& file, std::string_view lines) {

@@ -59,6 +59,10 @@ class FileTable {
     // would show, and reading every record would not fail before them.
     void pass_records_outside_month(int number, const BasicString& month,
                                     Where where = Where::current());
+    // The same for records whose date is in none of the months, bit m for
+    // month m: what is read after it may fall in one of them.
+    void pass_records_outside_months(int number, std::uint16_t months,
+                                     Where where = Where::current());
     void write_record(int number, const OccasionRecord& record, Where where = Where::current());
     // Writes `record`, the one just read from `from`, to `to` as
     // write_record does; when its line was read exactly as writing it gives,

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace tamborix {
@@ -20,5 +21,17 @@ namespace tamborix {
 // (a byte 26, or the file's end), rather than bytes not yet seen.
 std::size_t pass_records_outside_month(std::string_view data, bool ends_data, std::size_t from,
                                        std::string_view month);
+
+// Months 1 to 12 as bits: bit m stands for month m.
+using MonthSet = std::uint16_t;
+inline constexpr MonthSet month_bit(int month) {
+    return static_cast<MonthSet>(1u << month);
+}
+
+// The same for records whose date's first two bytes are not the two digits
+// of a month in `months` ("01" to "12"): a look ahead over several months
+// passes every record that cannot fall in them.
+std::size_t pass_records_outside_months(std::string_view data, bool ends_data, std::size_t from,
+                                        MonthSet months);
 
 }  // namespace tamborix

@@ -154,6 +154,14 @@ void RecordReader::pass_records_outside_month(std::string_view month) {
         [](std::string_view) {});
 }
 
+void RecordReader::pass_records_outside_months(std::uint16_t months) {
+    pass_block_by_block(
+        [months](std::string_view data, bool ends_data, std::size_t from) {
+            return tamborix::pass_records_outside_months(data, ends_data, from, months);
+        },
+        [](std::string_view) {});
+}
+
 void RecordReader::pass_records_not_named(std::string_view prefix, std::size_t width,
                                           const std::function<void(std::string_view)>& passed) {
     pass_block_by_block(

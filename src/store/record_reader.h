@@ -42,6 +42,8 @@ class RecordReader {
     // another form; reading on from there gives what reading every record
     // would have given.
     void pass_records_outside_month(std::string_view month);
+    // The same for dates outside a set of months (month_scan.h).
+    void pass_records_outside_months(std::uint16_t months);
     // The same over the records in the written form whose name's first
     // `width` bytes (the whole name when shorter) are not `prefix`; their
     // bytes, exactly as read, go to `passed` in runs of whole lines, each

@@ -66,6 +66,26 @@ TEST(Upcoming, AgreesWithAWalkOverTheDaysOfFourYears) {
     }
 }
 
+// A record dated in none of the window's months is passed over unread:
+// every month a day of the window is in must be there.
+TEST(Upcoming, TheWindowsMonthsAreThoseOfItsDays) {
+    for (sys_days day = sys_days{2027y / January / 1}; day < sys_days{2029y / January / 1};
+         day += std::chrono::days{1}) {
+        const year_month_day today{day};
+        for (const int days : {1, 2, 14, 30, 31, 60, 366}) {
+            std::uint16_t expected = 0;
+            for (int away = 0; away < days; ++away)
+                expected |= static_cast<std::uint16_t>(
+                    1u << unsigned(year_month_day{day + std::chrono::days{away}}.month()));
+            const CalendarDate date{int(today.year()), int(unsigned(today.month())),
+                                    int(unsigned(today.day()))};
+            ASSERT_EQ(UpcomingWindow(date, days).months(), expected)
+                << int(today.year()) << "-" << unsigned(today.month()) << "-"
+                << unsigned(today.day()) << " " << days;
+        }
+    }
+}
+
 TEST(Upcoming, TheTwentyEighthOfDecemberLooksIntoJanuary) {
     EXPECT_EQ(computed(2026y / December / 28, 7),
               (std::vector<std::string>{"ONE 0", "TWO 0", "EVE 3", "NEW YEAR 4", "THIRD 6"}));

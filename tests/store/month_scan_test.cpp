@@ -73,6 +73,31 @@ TEST(PassRecordsOutsideMonth, StopsAtTheFirstRecordItCannotPass) {
     EXPECT_EQ(pass_records_outside_month(march + other + march, true, 22, "03"), 41u);
 }
 
+TEST(PassRecordsOutsideMonths, PassesOnlyDatesOfNoMonthInTheSet) {
+    const MonthSet march_and_december = month_bit(3) | month_bit(12);
+    const std::vector<std::pair<PassCase, MonthSet>> cases = {
+        {{"records of other months", other + other, true, "", 38}, march_and_december},
+        {{"a record of one of the months", other + march, true, "", 19}, march_and_december},
+        {{"the second month", other + line_of("A", "12/01", "B"), true, "", 19},
+         march_and_december},
+        {{"a month that is no month", line_of("A", "13/01", "B") + line_of("A", "00/01", "B"), true,
+          "", 34},
+         0x1FFE},
+        {{"a one-byte date", line_of("A", "3", "B") + march, true, "", 13}, march_and_december},
+        {{"a date of other digits", line_of("A", "3/01", "B") + line_of("A", "1a/01", "B"), true,
+          "", 33},
+         0x1FFE},
+        {{"every month", other + march, true, "", 0}, 0x1FFE},
+        {{"no month", other + march, true, "", 41}, 0},
+        {{"a record in another form", "A,\"01/01\",\"B\"\r\n" + march, true, "", 0},
+         march_and_december},
+    };
+    for (const auto& [c, months] : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(pass_records_outside_months(c.data, c.ends_data, 0, months), c.passed);
+    }
+}
+
 // The listing's loop over a reader, once with the pass before each record
 // and once reading every record.
 ReadOutcome listing(std::string_view bytes, std::size_t block_size, std::string_view month,
