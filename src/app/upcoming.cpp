@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-
 #include "app/occasion_list.h"
 
 namespace tamborix {
