@@ -10,12 +10,13 @@
 namespace tamborix {
 
 // ICU transliteration rules: Unicode's compatibility forms first (ligatures,
-// full-width digits), Cyrillic as Russian names are spelt in passports,
-// every other script in its common romanization, the half rings of Arabic
-// and Hebrew romanization as apostrophes, then letters with marks as ASCII.
+// full-width digits), Cyrillic and Greek as Russian and Greek names are spelt
+// in passports, every other script in its common romanization, the half
+// rings of Arabic and Hebrew romanization as apostrophes, then letters with
+// marks as ASCII.
 inline constexpr std::string_view latin_transliteration =
-    ":: NFKC; :: [:Cyrillic:] Russian-Latin/BGN; :: Any-Latin; [\\u02BE\\u02BF] > \\'; "
-    ":: Latin-ASCII;";
+    ":: NFKC; :: [:Cyrillic:] Russian-Latin/BGN; :: [:Greek:] Greek-Latin/UNGEGN; "
+    ":: Any-Latin; [\\u02BE\\u02BF] > \\'; :: Latin-ASCII;";
 
 class Cp437Transliterator {
   public:

@@ -38,7 +38,7 @@ TEST(Transliteration, KeepsWhatTheCodePageHasAndSpellsOtherWordsInLatin) {
         {"Bj\u00f8rn S\u00f8ren", "Bjorn Soren"},
         {"\u03a3\u03bf\u03c6\u03af\u03b1 "
          "\u03a0\u03b1\u03c0\u03b1\u03b4\u03bf\u03c0\u03bf\u03cd\u03bb\u03bf\u03c5",
-         "Sophia Papadopoulou"},
+         "Sofia Papadopoulou"},
         {"Nguy\u1ec5n Th\u1ecb Minh Khai", "Nguyen Thi Minh Khai"},
         {"M\u00fcller-\u0141ukasz", "M\x81ller-Lukasz"},     // each word on its own
         {"\u738b\u5c0f\u660e", "wang xiao ming"},            // pinyin
