@@ -21,9 +21,10 @@ struct Cp437Transliterator::Rules {
 
 namespace {
 
-// A longer word is transliterated in pieces of this many characters, so that
-// no single run of the rules holds more than a few KiB; no field is as long.
-constexpr int longest_word = 256;
+// A longer word, or run between words, is transliterated in pieces of this
+// many characters, so that no single run of the rules holds more than a few
+// KiB; no field is as long.
+constexpr int longest_run = 256;
 
 bool in_word(UChar32 c) {
     return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK | U_GC_M_MASK)) != 0;
@@ -49,7 +50,7 @@ const Cp437Transliterator::Rules* Cp437Transliterator::rules() const {
     return m_rules.get();
 }
 
-std::string Cp437Transliterator::cp437_of_segment(std::string_view utf8) const {
+std::string Cp437Transliterator::cp437_of_run(std::string_view utf8) const {
     const Rules* made = rules();
     if (!made) return cp437_from_utf8(utf8);
     icu::UnicodeString text = icu::UnicodeString::fromUTF8(
@@ -61,7 +62,6 @@ std::string Cp437Transliterator::cp437_of_segment(std::string_view utf8) const {
 }
 
 std::string Cp437Transliterator::cp437_of(std::string_view utf8) const {
-    if (std::optional<std::string> whole = whole_cp437_from_utf8(utf8)) return *std::move(whole);
     std::string out;
     std::size_t first_shown = std::string::npos;  // out's first non-blank byte
     std::size_t looked_at = 0;
@@ -85,22 +85,24 @@ std::string Cp437Transliterator::cp437_of(std::string_view utf8) const {
         const int32_t start = next;
         UChar32 c;
         U8_NEXT(utf8.data(), next, length, c);
-        if (c >= 0 && in_word(c)) {
-            for (int characters = 1; next < length && characters < longest_word; ++characters) {
-                int32_t after = next;
-                UChar32 following;
-                U8_NEXT(utf8.data(), after, length, following);
-                if (following < 0 || !in_word(following)) break;
-                next = after;
-            }
+        if (c < 0) {
+            out += cp437_from_utf8(utf8.substr(start, next - start));  // a malformed sequence
+            continue;
         }
-        const std::string_view segment = utf8.substr(start, next - start);
-        if (std::optional<std::string> whole = whole_cp437_from_utf8(segment)) {
+        // A word, or a run of what lies between words.
+        const bool word = in_word(c);
+        for (int characters = 1; next < length && characters < longest_run; ++characters) {
+            int32_t after = next;
+            UChar32 following;
+            U8_NEXT(utf8.data(), after, length, following);
+            if (following < 0 || in_word(following) != word) break;
+            next = after;
+        }
+        const std::string_view run = utf8.substr(start, next - start);
+        if (std::optional<std::string> whole = whole_cp437_from_utf8(run)) {
             out += *whole;
-        } else if (c < 0) {
-            out += cp437_from_utf8(segment);  // a malformed sequence
         } else {
-            out += cp437_of_segment(segment);
+            out += cp437_of_run(run);
         }
     }
     return out;

@@ -31,20 +31,19 @@ class Cp437Transliterator {
     // Whether the transliterator could be made.
     bool ready() const { return rules() != nullptr; }
 
-    // A word (letters, digits and combining marks) or other character whose
-    // every character the code page has stays as it is; one holding any it
-    // lacks is transliterated whole, so that no word comes out half in one
-    // script and half in another and scripts that need the neighbouring
-    // characters (Han, kana) get them. What still has no code is '?'. Only
-    // the start of a long text is read: what comes after the first stored
-    // field's worth of non-blank output cannot be stored.
+    // A word (letters, digits and combining marks), or a run of the other
+    // characters between words, whose every character the code page has
+    // stays as it is; one holding any it lacks is transliterated whole, so that no word comes out
+    // half in one script and half in another and scripts that need the neighbouring characters
+    // (Han, kana) get them. What still has no code is '?'. Only the start of a long text is read:
+    // what comes after the first stored field's worth of non-blank output cannot be stored.
     std::string cp437_of(std::string_view utf8) const;
 
   private:
     struct Rules;
     const Rules* rules() const;
-    // A word (or other character) the code page lacks, as its bytes.
-    std::string cp437_of_segment(std::string_view utf8) const;
+    // A run of text holding a character the code page lacks, transliterated.
+    std::string cp437_of_run(std::string_view utf8) const;
 
     std::string m_rule_text;
     mutable std::once_flag m_made;
