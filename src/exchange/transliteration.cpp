@@ -22,9 +22,10 @@ struct Cp437Transliterator::Rules {
 namespace {
 
 // A longer word, or run between words, is transliterated in pieces of this
-// many characters, so that no single run of the rules holds more than a few
-// KiB; no field is as long.
-constexpr int longest_run = 256;
+// many characters: a long text costs only the pieces that reach into the
+// field (one piece of Han gives more than it holds). No name has a longer
+// word.
+constexpr int longest_run = 64;
 
 bool in_word(UChar32 c) {
     return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK | U_GC_M_MASK)) != 0;
