@@ -72,6 +72,9 @@ TEST(Transliteration, ALongTextGivesTheFieldItsWholeTextWould) {
     EXPECT_EQ(imported_field(repeated(ivan, 100000)).bytes(), stored);
     EXPECT_EQ(imported_field("   " + repeated(ivan, 51)).bytes(), stored);
     EXPECT_EQ(imported_field(repeated(ivan, 51) + "     x").bytes(), stored);
+    // Blanks up to the field's end are part of it when more text follows.
+    EXPECT_EQ(imported_field("\u0418\u0432\u0430\u043d" + std::string(300, ' ') + "x").bytes(),
+              "Ivan" + std::string(250, ' '));
     // A run of Han without blanks, longer than the field.
     const std::string wang = repeated("\u738b", 1000);
     EXPECT_EQ(imported_field(wang).bytes(), repeated("wang ", 50) + "wang");
