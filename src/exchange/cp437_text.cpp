@@ -100,9 +100,9 @@ bool is_combining_mark(char32_t c) {
     return c >= 0x0300 && c <= 0x036F;
 }
 
-}  // namespace
-
-std::string cp437_from_utf8(std::string_view utf8) {
+// The text as code page 437 bytes; counts in `missing` the characters the
+// code page lacks, which became '?'.
+std::string converted(std::string_view utf8, std::size_t& missing) {
     const auto& codes = codes_by_character();
     std::string out;
     out.reserve(utf8.size());
@@ -117,8 +117,12 @@ std::string cp437_from_utf8(std::string_view utf8) {
             return;
         }
         const auto it = c < 0x20 || c == 0x7F ? codes.end() : codes.find(c);
-        out.push_back(it == codes.end() || it->second == 26 ? unknown
-                                                            : static_cast<char>(it->second));
+        if (it == codes.end() || it->second == 26) {
+            out.push_back(unknown);
+            ++missing;
+        } else {
+            out.push_back(static_cast<char>(it->second));
+        }
     };
     while (!utf8.empty()) {
         const std::optional<char32_t> c = next_character(utf8);
@@ -133,10 +137,25 @@ std::string cp437_from_utf8(std::string_view utf8) {
             held = *c;
         } else {
             out.push_back(unknown);
+            ++missing;
         }
     }
     put_held();
     return out;
+}
+
+}  // namespace
+
+std::string cp437_from_utf8(std::string_view utf8) {
+    std::size_t missing = 0;
+    return converted(utf8, missing);
+}
+
+std::optional<std::string> whole_cp437_from_utf8(std::string_view utf8) {
+    std::size_t missing = 0;
+    std::string cp437 = converted(utf8, missing);
+    if (missing > 0) return std::nullopt;
+    return cp437;
 }
 
 std::string utf8_from_cp437(std::string_view bytes) {

@@ -2,6 +2,7 @@
 // page 437 bytes the occasion file holds.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,9 @@ namespace tamborix {
 // tabs and line breaks become blanks; every other character, a malformed
 // byte sequence and the code the file cannot hold (26) become '?'.
 std::string cp437_from_utf8(std::string_view utf8);
+// The same when the code page has every character of the text (a '?' in the
+// text is one it has); nothing otherwise.
+std::optional<std::string> whole_cp437_from_utf8(std::string_view utf8);
 
 // Each byte as the character the screen shows for it, so the text reads
 // back to the same bytes; 255 is the no-break space, 0 a blank.

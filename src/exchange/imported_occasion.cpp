@@ -1,6 +1,6 @@
 #include "exchange/imported_occasion.h"
 
-#include "exchange/cp437_text.h"
+#include "exchange/transliteration.h"
 #include "store/record_line.h"
 
 namespace tamborix {
@@ -16,7 +16,7 @@ BasicString entered_field(std::string_view cp437) {
 }
 
 BasicString imported_field(std::string_view utf8) {
-    return entered_field(cp437_from_utf8(utf8));
+    return entered_field(transliterated_cp437(utf8));
 }
 
 OccasionRecord entered_record(const OccasionRecord& record) {

@@ -39,7 +39,8 @@ struct ImportBatch {
 // (and trailing ones), then the storable form (no double quote, no byte 26,
 // at most 254 bytes).
 BasicString entered_field(std::string_view cp437);
-// The same for text in UTF-8, converted to code page 437 first.
+// The same for text in UTF-8, in code page 437 first: the words in other
+// scripts, and the characters the code page lacks, spelt in Latin letters.
 BasicString imported_field(std::string_view utf8);
 // A record with each field as the entry screen would store it, so that
 // records can be compared the way they would be written.
