@@ -7,6 +7,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "app/locale_text.h"
 #include "app/occasion_list.h"
 #include "app/program.h"
+#include "app/upcoming.h"
 #include "exchange/ascii_case.h"
 #include "exchange/calendar_reader.h"
 #include "exchange/cp437_text.h"
@@ -24,6 +26,7 @@
 #include "exchange/imported_occasion.h"
 #include "exchange/vcard_occasions.h"
 #include "exchange/vcard_reader.h"
+#include "runtime/system_date.h"
 #include "store/file_table.h"
 
 namespace tamborix {
@@ -54,7 +57,8 @@ std::string read_whole(const std::string& name) {
 
 // Contact cards or a calendar, told by how the text begins; `shown` names
 // the file in messages.
-ImportBatch occasions_of_file(const std::string& shown, const std::string& bytes) {
+ImportBatch occasions_of_file(const std::string& shown, const std::string& bytes,
+                              CalendarDate today) {
     std::string_view text = bytes;
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     const std::size_t start = text.find_first_not_of(" \t\r\n");
@@ -62,7 +66,8 @@ ImportBatch occasions_of_file(const std::string& shown, const std::string& bytes
     try {
         if (begins_with_ignoring_case(text, "BEGIN:VCARD"))
             return occasions_of_cards(read_vcards(bytes));
-        if (begins_with_ignoring_case(text, "BEGIN:VCALENDAR")) return occasions_of_calendar(bytes);
+        if (begins_with_ignoring_case(text, "BEGIN:VCALENDAR"))
+            return occasions_of_calendar(bytes, today);
     } catch (const FormatError& e) {
         std::string where = shown;
         if (e.line() > 0) where.append(1, ':').append(std::to_string(e.line()));
@@ -121,10 +126,12 @@ int import_occasions(const CommandLine& command_line) {
     std::vector<OccasionRecord> found;
     std::string report;  // the skipped entries, one line each
     std::vector<std::string> reasons;
+    const std::optional<CalendarDate> today = calendar_date_of(system_date_string().bytes());
     try {
+        if (!today) throw SourceFailure{"the system's date is not known"};
         for (const std::string& name : command_line.files) {
             const std::string shown = name == "-" ? "standard input" : name;
-            const ImportBatch batch = occasions_of_file(shown, read_whole(name));
+            const ImportBatch batch = occasions_of_file(shown, read_whole(name), *today);
             for (const ImportedOccasion& o : batch.occasions) found.push_back(o.record);
             for (const SkippedEntry& s : batch.skipped) {
                 report += text.show(shown) + ":" + std::to_string(s.line) + ": skipped" +

@@ -307,10 +307,9 @@ TEST_F(Exchange, CalendarsAndStandardInput) {
     const Outcome outcome = run("--import -", {}, "<holidays.ics");
     EXPECT_EQ(outcome.status, 0) << outcome.errors;
     EXPECT_EQ(outcome.output,
-              "standard input:10: skipped Dentist: neither yearly nor all-day\n"
-              "added 1, already there 0, skipped 1: neither yearly nor all-day\n");
-    EXPECT_EQ(occasions(),
-              record_line("Grandma's 90th birthday party", "07/04", "Grandma's 90th birt"));
+              "standard input:10: skipped Dentist: a single event\n"
+              "added 1, already there 0, skipped 1: a single event\n");
+    EXPECT_EQ(occasions(), record_line("Grandma's 90th birthday party", "07/04", "NONE"));
 }
 
 TEST_F(Exchange, AnExportedCalendarImportedBackAddsNothing) {
