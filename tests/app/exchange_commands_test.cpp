@@ -226,6 +226,9 @@ TEST_F(Exchange, ImportingThreeContactsAddsTwoAndSaysWhyNotTheThird) {
     const Outcome again = run("--import contacts.vcf");
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.output,
+              "contacts.vcf:1: already there Ann Smith: Ann Smith 03/14 BIRTHDAY\n"
+              "contacts.vcf:9: already there Ren\u00e9e M\u00fcller: Ren\u00e9e M\u00fcller 12/28 "
+              "BIRTHDAY\n"
               "contacts.vcf:15: skipped Lucy Gray: no date\n"
               "added 0, already there 2, skipped 1: no date\n");
     EXPECT_EQ(occasions(), before + ann_line + renee_line) << "nothing added twice";
@@ -239,6 +242,7 @@ TEST_F(Exchange, ADryRunShowsWhatItWouldAddAndWritesNothing) {
     const Outcome outcome = run("--import --dry-run contacts.vcf", environment);
     EXPECT_EQ(outcome.status, 0) << outcome.errors;
     EXPECT_EQ(outcome.output,
+              "contacts.vcf:1: already there Ann Smith: Ann Smith 03/14 BIRTHDAY\n"
               "contacts.vcf:15: skipped Lucy Gray: no date\n"
               "  12/28  Ren\u00e9e M\u00fcller" +
                   std::string(32 - 12, ' ') +
@@ -325,17 +329,55 @@ TEST_F(Exchange, AnExportedCalendarImportedBackAddsNothing) {
     ASSERT_EQ(run("--export-ics", {}, ">calendar.ics").status, 0);
     const Outcome outcome = run("--import calendar.ics");
     EXPECT_EQ(outcome.status, 0) << outcome.errors;
-    EXPECT_EQ(outcome.output, "added 0, already there 4, skipped 0\n");
+    EXPECT_EQ(outcome.errors, "");
+    EXPECT_EQ(outcome.output,
+              "calendar.ics:5: already there ANN SMITH: ANN SMITH 03/14 BIRTHDAY\n"
+              "calendar.ics:15: already there M\u00fcLLER, REN\u00c9E: M\u00fcLLER, REN\u00c9E "
+              "02/29 WEDDING; 10TH\n"
+              "calendar.ics:25: already there BACK\\SLASH \u263a: BACK\\SLASH \u263a 12/31 NONE\n"
+              "calendar.ics:35: already there ANN SMITH: ANN SMITH 03/14 BIRTHDAY\n"
+              "added 0, already there 4, skipped 0\n");
     EXPECT_EQ(occasions(), file);
 
-    // Into an empty directory it gives the same records, each once.
+    // Into an empty directory it gives the same records, each once, and
+    // names the events that give one record.
     ASSERT_EQ(::unlink(m_directory.file(occasion_file).c_str()), 0);
-    EXPECT_EQ(run("--import calendar.ics").output, "added 3, already there 1, skipped 0\n");
+    const Outcome empty = run("--import calendar.ics");
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(empty.output, "added 3, already there 0, skipped 0, repeated 1\n");
+    EXPECT_EQ(empty.errors,
+              "tamborix: --import: calendar.ics:5 (ANN SMITH) and calendar.ics:35 (ANN SMITH) "
+              "give the same record, added once: ANN SMITH 03/14 BIRTHDAY\n");
     EXPECT_EQ(occasions(), record_line("ANN SMITH", "03/14", "BIRTHDAY") +
                                record_line("M\x81LLER, REN\x90"
                                            "E",
                                            "02/29", "WEDDING; 10TH") +
                                record_line("BACK\\SLASH \x01", "12/31", "NONE"));
+}
+
+TEST_F(Exchange, EntriesOfDifferentFilesGivingOneRecordAreBothNamed) {
+    write_file("cards.vcf",
+               "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Smith\r\nBDAY:1980-03-14\r\nEND:VCARD\r\n"
+               "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:  Ann Smith \r\nBDAY:--0314\r\nEND:VCARD\r\n"
+               "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bob Gray\r\nBDAY:1970-05-01\r\nEND:VCARD\r\n");
+    write_file("party.ics",
+               "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n"
+               "BEGIN:VEVENT\r\nUID:1\r\nSUMMARY:Ann Smith: BIRTHDAY\r\n"
+               "DTSTART;VALUE=DATE:19800314\r\nRRULE:FREQ=YEARLY\r\nEND:VEVENT\r\n"
+               "BEGIN:VEVENT\r\nUID:2\r\nSUMMARY:Bob Gray\r\n"
+               "DTSTART;VALUE=DATE:19700501\r\nRRULE:FREQ=YEARLY\r\nEND:VEVENT\r\n"
+               "END:VCALENDAR\r\n");
+    const Outcome outcome = run("--import cards.vcf party.ics");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.output, "added 2, already there 0, skipped 0, repeated 3\n");
+    EXPECT_EQ(outcome.errors,
+              "tamborix: --import: cards.vcf:1 (Ann Smith), cards.vcf:6 (Ann Smith) and "
+              "party.ics:4 (Ann Smith: BIRTHDAY) give the same record, added once: Ann Smith "
+              "03/14 BIRTHDAY\n"
+              "tamborix: --import: cards.vcf:11 (Bob Gray) and party.ics:10 (Bob Gray) give the "
+              "same record, added once: Bob Gray 05/01 BIRTHDAY\n");
+    EXPECT_EQ(occasions(), record_line("Ann Smith", "03/14", "BIRTHDAY") +
+                               record_line("Bob Gray", "05/01", "BIRTHDAY"));
 }
 
 // A thousand contacts; the lines they give, in their order.
