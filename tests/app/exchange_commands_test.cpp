@@ -316,6 +316,54 @@ TEST_F(Exchange, CalendarsAndStandardInput) {
     EXPECT_EQ(occasions(), record_line("Grandma's 90th birthday party", "07/04", "NONE"));
 }
 
+TEST_F(Exchange, FromACalendarOnlyWhatRecursEveryYearOnOneDay) {
+    const auto event = [](const char* summary, const char* start, const char* rule) {
+        return "BEGIN:VEVENT\r\nUID:" + std::string(summary) + "\r\nSUMMARY:" + summary +
+               "\r\nDTSTART;VALUE=DATE:" + start + "\r\n" +
+               (*rule ? "RRULE:" + std::string(rule) + "\r\n" : "") + "END:VEVENT\r\n";
+    };
+    write_file("family.ics",
+               "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n" +
+                   event("Thanksgiving", "20261126", "FREQ=YEARLY;BYMONTH=11;BYDAY=4TH") +
+                   event("Reunion", "20240810", "FREQ=YEARLY;INTERVAL=2") +
+                   event("Trip to Rome", "20270412", "") +
+                   event("Rent", "20260101", "FREQ=MONTHLY") +
+                   event("Old club: DUES", "20100301", "FREQ=YEARLY;COUNT=10") +
+                   event("Mum: BIRTHDAY", "19500612", "FREQ=YEARLY") +
+                   event("Leap Day", "20000229", "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1") +
+                   event("Last one: PARTY", "20190315", "FREQ=YEARLY;UNTIL=20270315") +
+                   "END:VCALENDAR\r\n");
+    const std::string skipped =
+        "family.ics:4: skipped Thanksgiving: yearly on a weekday\n"
+        "family.ics:10: skipped Reunion: every 2 years\n"
+        "family.ics:16: skipped Trip to Rome: a single event\n"
+        "family.ics:21: skipped Rent: not yearly\n"
+        "family.ics:27: skipped Old club: DUES: ended in 2019\n";
+    const std::string reasons =
+        "1 yearly on a weekday, 1 every 2 years, 1 a single event, 1 not yearly, 1 ended in 2019";
+    const std::string mum = record_line("Mum", "06/12", "BIRTHDAY");
+    const std::string leap_day = record_line("Leap Day", "02/29", "NONE");
+    const struct {
+        const char* day;  // the last one's last day, and the day after
+        std::string answer;
+        std::string added;
+    } cases[] = {
+        {"2027-03-15", skipped + "added 3, already there 0, skipped 5: " + reasons + "\n",
+         mum + leap_day + record_line("Last one", "03/15", "PARTY")},
+        {"2027-03-16",
+         skipped + "family.ics:45: skipped Last one: PARTY: ended in 2027\n" +
+             "added 2, already there 0, skipped 6: " + reasons + ", 1 ended in 2027\n",
+         mum + leap_day},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = run("--import family.ics", pinned_date(c.day));
+        EXPECT_EQ(outcome.status, 0) << c.day;
+        EXPECT_EQ(outcome.output, c.answer) << c.day;
+        EXPECT_EQ(occasions(), c.added) << c.day;
+        ASSERT_EQ(::unlink(m_directory.file(occasion_file).c_str()), 0);
+    }
+}
+
 TEST_F(Exchange, AnExportedCalendarImportedBackAddsNothing) {
     const std::string file = record_line("ANN SMITH", "03/14", "BIRTHDAY") +
                              record_line(
