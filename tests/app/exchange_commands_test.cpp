@@ -428,6 +428,28 @@ TEST_F(Exchange, EntriesOfDifferentFilesGivingOneRecordAreBothNamed) {
                                record_line("Bob Gray", "05/01", "BIRTHDAY"));
 }
 
+TEST_F(Exchange, TwoNamesThatAreStoredAlikeAreBothNamed) {
+    // Composed and decomposed accents, as address books write them.
+    write_file("cards.vcf",
+               "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ren\u00e9e M\u00fcller\r\nBDAY:1980-12-28\r\n"
+               "END:VCARD\r\n"
+               "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Rene\u0301e Mu\u0308ller\r\nBDAY:1981-12-28\r\n"
+               "END:VCARD\r\n");
+    const std::string named =
+        "tamborix: --import: cards.vcf:1 (Ren\u00e9e M\u00fcller) and "
+        "cards.vcf:6 (Ren\u00e9e M\u00fcller) give the same record, added "
+        "once: Ren\u00e9e M\u00fcller 12/28 BIRTHDAY\n";
+    const Outcome dry = run("--import --dry-run cards.vcf");
+    EXPECT_EQ(dry.status, 0);
+    EXPECT_EQ(dry.errors, named);
+    EXPECT_TRUE(dry.output.ends_with("would add 1, already there 0, skipped 0, repeated 1\n"))
+        << dry.output;
+    const Outcome outcome = run("--import cards.vcf");
+    EXPECT_EQ(outcome.errors, named);
+    EXPECT_EQ(outcome.output, "added 1, already there 0, skipped 0, repeated 1\n");
+    EXPECT_EQ(occasions(), renee_line);
+}
+
 // A thousand contacts; the lines they give, in their order.
 std::pair<std::string, std::string> thousand_contacts() {
     std::string cards, lines;
