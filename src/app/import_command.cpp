@@ -1,22 +1,23 @@
 #include "app/import_command.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <map>
-#include <set>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "app/command_answers.h"
+#include "app/import_tally.h"
 #include "app/locale_text.h"
 #include "app/occasion_list.h"
 #include "app/program.h"
+#include "app/upcoming.h"
 #include "exchange/ascii_case.h"
 #include "exchange/calendar_reader.h"
 #include "exchange/cp437_text.h"
@@ -24,6 +25,7 @@
 #include "exchange/imported_occasion.h"
 #include "exchange/vcard_occasions.h"
 #include "exchange/vcard_reader.h"
+#include "runtime/system_date.h"
 #include "store/file_table.h"
 
 namespace tamborix {
@@ -54,7 +56,8 @@ std::string read_whole(const std::string& name) {
 
 // Contact cards or a calendar, told by how the text begins; `shown` names
 // the file in messages.
-ImportBatch occasions_of_file(const std::string& shown, const std::string& bytes) {
+ImportBatch occasions_of_file(const std::string& shown, const std::string& bytes,
+                              CalendarDate today) {
     std::string_view text = bytes;
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     const std::size_t start = text.find_first_not_of(" \t\r\n");
@@ -62,7 +65,8 @@ ImportBatch occasions_of_file(const std::string& shown, const std::string& bytes
     try {
         if (begins_with_ignoring_case(text, "BEGIN:VCARD"))
             return occasions_of_cards(read_vcards(bytes));
-        if (begins_with_ignoring_case(text, "BEGIN:VCALENDAR")) return occasions_of_calendar(bytes);
+        if (begins_with_ignoring_case(text, "BEGIN:VCALENDAR"))
+            return occasions_of_calendar(bytes, today);
     } catch (const FormatError& e) {
         std::string where = shown;
         if (e.line() > 0) where.append(1, ':').append(std::to_string(e.line()));
@@ -71,65 +75,63 @@ ImportBatch occasions_of_file(const std::string& shown, const std::string& bytes
     throw SourceFailure{shown + ": neither contact cards (vCard) nor a calendar (iCalendar)"};
 }
 
-struct Tally {
-    std::vector<OccasionRecord> to_add;
-    int already_there = 0;
-};
-
-// The records not yet in the file nor earlier in this import, compared as
-// they would be stored.
-// An ordered set, so that a large file and a large import cost n log n.
-Tally tally(const std::vector<OccasionRecord>& found, const std::vector<OccasionRecord>& present) {
-    using Key = std::tuple<std::string, std::string, std::string>;
-    auto key_of = [](const OccasionRecord& r) {
-        return Key{r.name.str(), r.date.str(), r.occasion.str()};
-    };
-    std::set<Key> known;
-    for (const OccasionRecord& r : present) known.insert(key_of(entered_record(r)));
-    Tally t;
-    for (const OccasionRecord& f : found) {
-        if (!known.insert(key_of(f)).second) {
-            ++t.already_there;
-            continue;
-        }
-        t.to_add.push_back(f);
-    }
-    return t;
+// A record as the answers show it: "ANN SMITH 03/14 BIRTHDAY".
+std::string shown_record(const OccasionRecord& record, const LocaleText& text) {
+    return text.show(record.name.bytes()) + " " + text.show(record.date.bytes()) + " " +
+           text.show(record.occasion.bytes());
 }
 
-std::string skipped_summary(const std::vector<std::string>& reasons) {
-    std::string text = "skipped " + std::to_string(reasons.size());
-    std::vector<std::pair<std::string, int>> counts;
-    for (const std::string& reason : reasons) {
-        auto it = std::find_if(counts.begin(), counts.end(),
-                               [&](const auto& c) { return c.first == reason; });
-        if (it == counts.end())
-            counts.push_back({reason, 1});
-        else
-            ++it->second;
+std::string shown_who(const std::string& who, const LocaleText& text) {
+    return text.show(cp437_from_utf8(who));
+}
+
+// The entries that give one record, named on standard error.
+void report_same_records(const Tally& result, const std::vector<FoundEntry>& found,
+                         const LocaleText& text) {
+    for (const SameRecord& same : result.same_records) {
+        std::string places;
+        for (std::size_t i = 0; i < same.entries.size(); ++i) {
+            const FoundEntry& entry = found[same.entries[i]];
+            if (i > 0) places += i + 1 == same.entries.size() ? " and " : ", ";
+            places += entry.place;
+            if (!entry.occasion.who.empty())
+                places += " (" + shown_who(entry.occasion.who, text) + ")";
+        }
+        std::fprintf(stderr, "tamborix: --import: %s give the same record, added once: %s\n",
+                     places.c_str(), shown_record(same.record, text).c_str());
     }
-    if (counts.size() == 1) return text + ": " + counts[0].first;
-    for (std::size_t i = 0; i < counts.size(); ++i)
-        text += (i == 0 ? ": " : ", ") + std::to_string(counts[i].second) + " " + counts[i].first;
-    return text;
 }
 
 }  // namespace
 
 int import_occasions(const CommandLine& command_line) {
     const LocaleText text = LocaleText::of_environment();
-    std::vector<OccasionRecord> found;
-    std::string report;  // the skipped entries, one line each
+    std::vector<FoundEntry> found;
+    // The lines naming entries not added, by file and line.
+    struct Note {
+        std::size_t file = 0;
+        int line = 0;
+        std::string text;
+    };
+    std::vector<Note> notes;
+    std::vector<std::size_t> file_of_entry;
     std::vector<std::string> reasons;
+    const std::optional<CalendarDate> today = calendar_date_of(system_date_string().bytes());
     try {
-        for (const std::string& name : command_line.files) {
+        if (!today) throw SourceFailure{"the system's date is not known"};
+        for (std::size_t file = 0; file < command_line.files.size(); ++file) {
+            const std::string& name = command_line.files[file];
             const std::string shown = name == "-" ? "standard input" : name;
-            const ImportBatch batch = occasions_of_file(shown, read_whole(name));
-            for (const ImportedOccasion& o : batch.occasions) found.push_back(o.record);
+            const ImportBatch batch = occasions_of_file(shown, read_whole(name), *today);
+            for (const ImportedOccasion& o : batch.occasions) {
+                found.push_back({text.show(shown) + ":" + std::to_string(o.line), o});
+                file_of_entry.push_back(file);
+            }
             for (const SkippedEntry& s : batch.skipped) {
-                report += text.show(shown) + ":" + std::to_string(s.line) + ": skipped" +
-                          (s.who.empty() ? "" : " " + text.show(cp437_from_utf8(s.who))) + ": " +
-                          s.reason + "\n";
+                notes.push_back({file, s.line,
+                                 text.show(shown) + ":" + std::to_string(s.line) + ": skipped" +
+                                     (s.who.empty() ? "" : " " + shown_who(s.who, text)) + ": " +
+                                     s.reason + "\n"});
                 reasons.push_back(s.reason);
             }
         }
@@ -156,13 +158,30 @@ int import_occasions(const CommandLine& command_line) {
         return 1;
     }
 
-    std::string answer = report;
+    for (const AlreadyThere& there : result.already_there) {
+        const FoundEntry& entry = found[there.entry];
+        notes.push_back(
+            {file_of_entry[there.entry], entry.occasion.line,
+             entry.place + ": already there" +
+                 (entry.occasion.who.empty() ? "" : " " + shown_who(entry.occasion.who, text)) +
+                 ": " + shown_record(there.held, text) + "\n"});
+    }
+    std::stable_sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) {
+        return std::tie(a.file, a.line) < std::tie(b.file, b.line);
+    });
+    report_same_records(result, found, text);
+
+    std::string answer;
+    for (const Note& note : notes) answer += note.text;
     if (command_line.dry_run)
         for (const OccasionRecord& r : result.to_add)
             answer += format_occasion_line(r, false, text);
+    std::size_t repeated = 0;
+    for (const SameRecord& same : result.same_records) repeated += same.entries.size() - 1;
     answer += (command_line.dry_run ? "would add " : "added ") +
               std::to_string(result.to_add.size()) + ", already there " +
-              std::to_string(result.already_there) + ", " + skipped_summary(reasons) + "\n";
+              std::to_string(result.already_there.size()) + ", " + skipped_summary(reasons) +
+              (repeated == 0 ? "" : ", repeated " + std::to_string(repeated)) + "\n";
     return write_answer(stdout, answer) ? 0 : 1;
 }
 

@@ -49,8 +49,57 @@ std::optional<std::string> x_property(icalcomponent* event, const char* name) {
     return std::nullopt;
 }
 
+bool has_values(const short* values) {
+    return values[0] != ICAL_RECURRENCE_ARRAY_MAX;
+}
+
+// The one value a list holds, or nothing when it holds none or several.
+std::optional<short> only_value(const short* values) {
+    if (!has_values(values) || values[1] != ICAL_RECURRENCE_ARRAY_MAX) return std::nullopt;
+    return values[0];
+}
+
+// Whether a rule's months and days of the month name the start's day alone.
+// A day counted from the month's end is taken in a leap year, so that the
+// last day of February agrees with a start on 29 February.
+bool on_the_start_day(const icalrecurrencetype& rule, const icaltimetype& start) {
+    if (has_values(rule.by_month) && only_value(rule.by_month) != start.month) return false;
+    if (!has_values(rule.by_month_day)) return true;
+    // Days of the month without a month are days of every month.
+    if (!has_values(rule.by_month)) return false;
+    const std::optional<short> day = only_value(rule.by_month_day);
+    if (!day) return false;
+    const int length = days_in_month(2000, start.month);
+    return *day == start.day || (*day < 0 && length + *day + 1 == start.day);
+}
+
+// The year of the rule's last occurrence, when the rule ends.
+std::optional<int> last_year(const icalrecurrencetype& rule, const icaltimetype& start) {
+    if (rule.count > 0) return start.year + rule.count - 1;
+    if (icaltime_is_null_time(rule.until)) return std::nullopt;
+    const bool before_start_day = rule.until.month < start.month ||
+                                  (rule.until.month == start.month && rule.until.day < start.day);
+    return rule.until.year - (before_start_day ? 1 : 0);
+}
+
+// Why a yearly rule gives no occasion on one day of every year from today.
+std::optional<std::string> reason_to_skip_rule(const icalrecurrencetype& rule,
+                                               const icaltimetype& start, CalendarDate today) {
+    if (rule.freq != ICAL_YEARLY_RECURRENCE) return "not yearly";
+    if (rule.interval > 1) return "every " + std::to_string(rule.interval) + " years";
+    if (has_values(rule.by_day) || has_values(rule.by_set_pos)) return "yearly on a weekday";
+    if (has_values(rule.by_week_no)) return "yearly in a numbered week";
+    if (has_values(rule.by_year_day)) return "yearly on a numbered day of the year";
+    if (!on_the_start_day(rule, start)) return "yearly on other days than it starts on";
+    if (const std::optional<int> last = last_year(rule, start)) {
+        const CalendarDate last_day = occurrence_in(*last, {start.month, start.day});
+        if (day_number(last_day) < day_number(today)) return "ended in " + std::to_string(*last);
+    }
+    return std::nullopt;
+}
+
 // Why an event gives no occasion, or nothing when it gives one.
-std::optional<std::string> reason_to_skip(icalcomponent* event) {
+std::optional<std::string> reason_to_skip(icalcomponent* event, CalendarDate today) {
     if (icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY))
         return "a changed occurrence of another event";
     if (icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED) return "cancelled";
@@ -58,18 +107,28 @@ std::optional<std::string> reason_to_skip(icalcomponent* event) {
     if (!start) return "no date";
     const icaltimetype day = icalproperty_get_dtstart(start);
     if (icaltime_is_null_time(day) || !is_month_day(day.month, day.day)) return "no date";
-    if (icalproperty* rule = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY)) {
-        if (icalproperty_get_rrule(rule).freq != ICAL_YEARLY_RECURRENCE)
-            return "repeats, but not yearly";
-    } else if (!day.is_date) {
-        return "neither yearly nor all-day";
-    }
-    return std::nullopt;
+    icalproperty* rule = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY);
+    if (!rule) return "a single event";
+    return reason_to_skip_rule(icalproperty_get_rrule(rule), day, today);
+}
+
+// A summary as the export writes it, "NAME: OCCASION", or only the name.
+// Split at the last ": ", so that a name holding one comes back whole when
+// its occasion holds none.
+struct SummaryFields {
+    std::string name;
+    std::optional<std::string> occasion;
+};
+
+SummaryFields fields_of_summary(const std::string& summary) {
+    const std::size_t at = summary.rfind(": ");
+    if (at == std::string::npos) return {summary, std::nullopt};
+    return {summary.substr(0, at), summary.substr(at + 2)};
 }
 
 }  // namespace
 
-ImportBatch occasions_of_calendar(std::string_view bytes) {
+ImportBatch occasions_of_calendar(std::string_view bytes, CalendarDate today) {
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     const std::string text(bytes);
     const Component root(icalparser_parse_string(text.c_str()));
@@ -101,21 +160,22 @@ ImportBatch occasions_of_calendar(std::string_view bytes) {
             // An exported record's own fields; an empty one is left out.
             const bool own = own_name || own_occasion;
             const std::string who = own ? own_name.value_or("") : summary;
-            if (const auto why = reason_to_skip(event)) {
+            if (const auto why = reason_to_skip(event, today)) {
                 batch.skipped.push_back({line, who, *why});
                 continue;
             }
-            const BasicString name = imported_field(who);
+            // Without the record's own fields, the summary is read the way
+            // the export writes it; one that is only a name says nothing of
+            // the occasion.
+            const SummaryFields read =
+                own ? SummaryFields{own_name.value_or(""), own_occasion.value_or("")}
+                    : fields_of_summary(summary);
+            const BasicString name = imported_field(read.name);
             if (name.empty()) {
                 batch.skipped.push_back({line, who, "no name"});
                 continue;
             }
-            BasicString occasion;
-            if (own) {
-                occasion = imported_field(own_occasion.value_or(""));
-            } else {
-                occasion = BasicString(imported_field(summary).bytes().substr(0, occasion_width));
-            }
+            const BasicString occasion = imported_field(read.occasion.value_or("NONE"));
             const icaltimetype start = icalcomponent_get_dtstart(event);
             const char* uid = icalcomponent_get_uid(event);
             batch.occasions.push_back(
@@ -123,7 +183,7 @@ ImportBatch occasions_of_calendar(std::string_view bytes) {
                  line,
                  who,
                  uid ? uid : "",
-                 false});
+                 !read.occasion});
         }
     }
     return batch;

@@ -1,14 +1,16 @@
-// The occasions of an iCalendar file: events that recur yearly, and all-day
-// events, each taken by the month and day it starts on.
+// The occasions of an iCalendar file: the events that recur every year on
+// the month and day they start on, and go on from today.
 #pragma once
 
 #include <string_view>
 
 #include "exchange/imported_occasion.h"
+#include "exchange/month_day.h"
 
 namespace tamborix {
 
-// Fails with FormatError when the bytes are no calendar.
-ImportBatch occasions_of_calendar(std::string_view bytes);
+// Every other event is skipped with the reason. Fails with FormatError when
+// the bytes are no calendar.
+ImportBatch occasions_of_calendar(std::string_view bytes, CalendarDate today);
 
 }  // namespace tamborix

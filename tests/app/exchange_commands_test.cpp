@@ -226,6 +226,9 @@ TEST_F(Exchange, ImportingThreeContactsAddsTwoAndSaysWhyNotTheThird) {
     const Outcome again = run("--import contacts.vcf");
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.output,
+              "contacts.vcf:1: already there Ann Smith: Ann Smith 03/14 BIRTHDAY\n"
+              "contacts.vcf:9: already there Ren\u00e9e M\u00fcller: Ren\u00e9e M\u00fcller 12/28 "
+              "BIRTHDAY\n"
               "contacts.vcf:15: skipped Lucy Gray: no date\n"
               "added 0, already there 2, skipped 1: no date\n");
     EXPECT_EQ(occasions(), before + ann_line + renee_line) << "nothing added twice";
@@ -239,6 +242,7 @@ TEST_F(Exchange, ADryRunShowsWhatItWouldAddAndWritesNothing) {
     const Outcome outcome = run("--import --dry-run contacts.vcf", environment);
     EXPECT_EQ(outcome.status, 0) << outcome.errors;
     EXPECT_EQ(outcome.output,
+              "contacts.vcf:1: already there Ann Smith: Ann Smith 03/14 BIRTHDAY\n"
               "contacts.vcf:15: skipped Lucy Gray: no date\n"
               "  12/28  Ren\u00e9e M\u00fcller" +
                   std::string(32 - 12, ' ') +
@@ -307,10 +311,57 @@ TEST_F(Exchange, CalendarsAndStandardInput) {
     const Outcome outcome = run("--import -", {}, "<holidays.ics");
     EXPECT_EQ(outcome.status, 0) << outcome.errors;
     EXPECT_EQ(outcome.output,
-              "standard input:10: skipped Dentist: neither yearly nor all-day\n"
-              "added 1, already there 0, skipped 1: neither yearly nor all-day\n");
-    EXPECT_EQ(occasions(),
-              record_line("Grandma's 90th birthday party", "07/04", "Grandma's 90th birt"));
+              "standard input:10: skipped Dentist: a single event\n"
+              "added 1, already there 0, skipped 1: a single event\n");
+    EXPECT_EQ(occasions(), record_line("Grandma's 90th birthday party", "07/04", "NONE"));
+}
+
+TEST_F(Exchange, FromACalendarOnlyWhatRecursEveryYearOnOneDay) {
+    const auto event = [](const char* summary, const char* start, const char* rule) {
+        return "BEGIN:VEVENT\r\nUID:" + std::string(summary) + "\r\nSUMMARY:" + summary +
+               "\r\nDTSTART;VALUE=DATE:" + start + "\r\n" +
+               (*rule ? "RRULE:" + std::string(rule) + "\r\n" : "") + "END:VEVENT\r\n";
+    };
+    write_file("family.ics",
+               "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n" +
+                   event("Thanksgiving", "20261126", "FREQ=YEARLY;BYMONTH=11;BYDAY=4TH") +
+                   event("Reunion", "20240810", "FREQ=YEARLY;INTERVAL=2") +
+                   event("Trip to Rome", "20270412", "") +
+                   event("Rent", "20260101", "FREQ=MONTHLY") +
+                   event("Old club: DUES", "20100301", "FREQ=YEARLY;COUNT=10") +
+                   event("Mum: BIRTHDAY", "19500612", "FREQ=YEARLY") +
+                   event("Leap Day", "20000229", "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1") +
+                   event("Last one: PARTY", "20190315", "FREQ=YEARLY;UNTIL=20270315") +
+                   "END:VCALENDAR\r\n");
+    const std::string skipped =
+        "family.ics:4: skipped Thanksgiving: yearly on a weekday\n"
+        "family.ics:10: skipped Reunion: every 2 years\n"
+        "family.ics:16: skipped Trip to Rome: a single event\n"
+        "family.ics:21: skipped Rent: not yearly\n"
+        "family.ics:27: skipped Old club: DUES: ended in 2019\n";
+    const std::string reasons =
+        "1 yearly on a weekday, 1 every 2 years, 1 a single event, 1 not yearly, 1 ended in 2019";
+    const std::string mum = record_line("Mum", "06/12", "BIRTHDAY");
+    const std::string leap_day = record_line("Leap Day", "02/29", "NONE");
+    const struct {
+        const char* day;  // the last one's last day, and the day after
+        std::string answer;
+        std::string added;
+    } cases[] = {
+        {"2027-03-15", skipped + "added 3, already there 0, skipped 5: " + reasons + "\n",
+         mum + leap_day + record_line("Last one", "03/15", "PARTY")},
+        {"2027-03-16",
+         skipped + "family.ics:45: skipped Last one: PARTY: ended in 2027\n" +
+             "added 2, already there 0, skipped 6: " + reasons + ", 1 ended in 2027\n",
+         mum + leap_day},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = run("--import family.ics", pinned_date(c.day));
+        EXPECT_EQ(outcome.status, 0) << c.day;
+        EXPECT_EQ(outcome.output, c.answer) << c.day;
+        EXPECT_EQ(occasions(), c.added) << c.day;
+        ASSERT_EQ(::unlink(m_directory.file(occasion_file).c_str()), 0);
+    }
 }
 
 TEST_F(Exchange, AnExportedCalendarImportedBackAddsNothing) {
@@ -326,17 +377,77 @@ TEST_F(Exchange, AnExportedCalendarImportedBackAddsNothing) {
     ASSERT_EQ(run("--export-ics", {}, ">calendar.ics").status, 0);
     const Outcome outcome = run("--import calendar.ics");
     EXPECT_EQ(outcome.status, 0) << outcome.errors;
-    EXPECT_EQ(outcome.output, "added 0, already there 4, skipped 0\n");
+    EXPECT_EQ(outcome.errors, "");
+    EXPECT_EQ(outcome.output,
+              "calendar.ics:5: already there ANN SMITH: ANN SMITH 03/14 BIRTHDAY\n"
+              "calendar.ics:15: already there M\u00fcLLER, REN\u00c9E: M\u00fcLLER, REN\u00c9E "
+              "02/29 WEDDING; 10TH\n"
+              "calendar.ics:25: already there BACK\\SLASH \u263a: BACK\\SLASH \u263a 12/31 NONE\n"
+              "calendar.ics:35: already there ANN SMITH: ANN SMITH 03/14 BIRTHDAY\n"
+              "added 0, already there 4, skipped 0\n");
     EXPECT_EQ(occasions(), file);
 
-    // Into an empty directory it gives the same records, each once.
+    // Into an empty directory it gives the same records, each once, and
+    // names the events that give one record.
     ASSERT_EQ(::unlink(m_directory.file(occasion_file).c_str()), 0);
-    EXPECT_EQ(run("--import calendar.ics").output, "added 3, already there 1, skipped 0\n");
+    const Outcome empty = run("--import calendar.ics");
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(empty.output, "added 3, already there 0, skipped 0, repeated 1\n");
+    EXPECT_EQ(empty.errors,
+              "tamborix: --import: calendar.ics:5 (ANN SMITH) and calendar.ics:35 (ANN SMITH) "
+              "give the same record, added once: ANN SMITH 03/14 BIRTHDAY\n");
     EXPECT_EQ(occasions(), record_line("ANN SMITH", "03/14", "BIRTHDAY") +
                                record_line("M\x81LLER, REN\x90"
                                            "E",
                                            "02/29", "WEDDING; 10TH") +
                                record_line("BACK\\SLASH \x01", "12/31", "NONE"));
+}
+
+TEST_F(Exchange, EntriesOfDifferentFilesGivingOneRecordAreBothNamed) {
+    write_file("cards.vcf",
+               "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Smith\r\nBDAY:1980-03-14\r\nEND:VCARD\r\n"
+               "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:  Ann Smith \r\nBDAY:--0314\r\nEND:VCARD\r\n"
+               "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bob Gray\r\nBDAY:1970-05-01\r\nEND:VCARD\r\n");
+    write_file("party.ics",
+               "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n"
+               "BEGIN:VEVENT\r\nUID:1\r\nSUMMARY:Ann Smith: BIRTHDAY\r\n"
+               "DTSTART;VALUE=DATE:19800314\r\nRRULE:FREQ=YEARLY\r\nEND:VEVENT\r\n"
+               "BEGIN:VEVENT\r\nUID:2\r\nSUMMARY:Bob Gray\r\n"
+               "DTSTART;VALUE=DATE:19700501\r\nRRULE:FREQ=YEARLY\r\nEND:VEVENT\r\n"
+               "END:VCALENDAR\r\n");
+    const Outcome outcome = run("--import cards.vcf party.ics");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.output, "added 2, already there 0, skipped 0, repeated 3\n");
+    EXPECT_EQ(outcome.errors,
+              "tamborix: --import: cards.vcf:1 (Ann Smith), cards.vcf:6 (Ann Smith) and "
+              "party.ics:4 (Ann Smith: BIRTHDAY) give the same record, added once: Ann Smith "
+              "03/14 BIRTHDAY\n"
+              "tamborix: --import: cards.vcf:11 (Bob Gray) and party.ics:10 (Bob Gray) give the "
+              "same record, added once: Bob Gray 05/01 BIRTHDAY\n");
+    EXPECT_EQ(occasions(), record_line("Ann Smith", "03/14", "BIRTHDAY") +
+                               record_line("Bob Gray", "05/01", "BIRTHDAY"));
+}
+
+TEST_F(Exchange, TwoNamesThatAreStoredAlikeAreBothNamed) {
+    // Composed and decomposed accents, as address books write them.
+    write_file("cards.vcf",
+               "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ren\u00e9e M\u00fcller\r\nBDAY:1980-12-28\r\n"
+               "END:VCARD\r\n"
+               "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Rene\u0301e Mu\u0308ller\r\nBDAY:1981-12-28\r\n"
+               "END:VCARD\r\n");
+    const std::string named =
+        "tamborix: --import: cards.vcf:1 (Ren\u00e9e M\u00fcller) and "
+        "cards.vcf:6 (Ren\u00e9e M\u00fcller) give the same record, added "
+        "once: Ren\u00e9e M\u00fcller 12/28 BIRTHDAY\n";
+    const Outcome dry = run("--import --dry-run cards.vcf");
+    EXPECT_EQ(dry.status, 0);
+    EXPECT_EQ(dry.errors, named);
+    EXPECT_TRUE(dry.output.ends_with("would add 1, already there 0, skipped 0, repeated 1\n"))
+        << dry.output;
+    const Outcome outcome = run("--import cards.vcf");
+    EXPECT_EQ(outcome.errors, named);
+    EXPECT_EQ(outcome.output, "added 1, already there 0, skipped 0, repeated 1\n");
+    EXPECT_EQ(occasions(), renee_line);
 }
 
 // A thousand contacts; the lines they give, in their order.

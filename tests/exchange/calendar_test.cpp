@@ -31,7 +31,10 @@ std::vector<std::string> described(const ImportBatch& batch) {
     return lines;
 }
 
-TEST(CalendarReader, YearlyAndAllDayEventsByTheirDay) {
+// The day the tests read calendars on.
+constexpr CalendarDate christmas_2026{2026, 12, 25};
+
+TEST(CalendarReader, EventsInTheirOrderWithTheLineTheyStartOn) {
     const std::string file = calendar(
         event("SUMMARY:Ann's birthday\r\nDTSTART;VALUE=DATE:19800314\r\nRRULE:FREQ=YEARLY\r\n") +
         event("SUMMARY:Team day\\, outdoors\r\nDTSTART;VALUE=DATE:20261230\r\n"
@@ -40,28 +43,120 @@ TEST(CalendarReader, YearlyAndAllDayEventsByTheirDay) {
         event("SUMMARY:Weekly\r\nDTSTART;VALUE=DATE:20261230\r\nRRULE:FREQ=WEEKLY\r\n") +
         event("SUMMARY:Moved\r\nDTSTART;VALUE=DATE:20270315\r\n"
               "RECURRENCE-ID;VALUE=DATE:20270314\r\n") +
-        event("SUMMARY:Long yearly summary that is cut\r\nDTSTART;TZID=Europe/Berlin:"
+        event("SUMMARY:Long yearly summary that is not cut\r\nDTSTART;TZID=Europe/Berlin:"
               "20000101T000000\r\nRRULE:FREQ=YEARLY\r\n") +
         event("SUMMARY:No start\r\nRRULE:FREQ=YEARLY\r\n") +
-        event("DTSTART;VALUE=DATE:20000101\r\n") +
+        event("DTSTART;VALUE=DATE:20000101\r\nRRULE:FREQ=YEARLY\r\n") +
         event("SUMMARY:Gone\r\nSTATUS:CANCELLED\r\nDTSTART;VALUE=DATE:20000101\r\n"));
-    EXPECT_EQ(described(occasions_of_calendar(file)),
+    EXPECT_EQ(described(occasions_of_calendar(file, christmas_2026)),
               (std::vector<std::string>{
-                  "Ann's birthday|03/14|Ann's birthday|4",
-                  "Team day, outdoors|12/30|Team day, outdoors|10",
-                  "Long yearly summary that is cut|01/01|Long yearly summary|33",
-                  "skipped 16|Meeting|neither yearly nor all-day",
-                  "skipped 21|Weekly|repeats, but not yearly",
+                  "Ann's birthday|03/14|NONE|4",
+                  "Long yearly summary that is not cut|01/01|NONE|33",
+                  "skipped 10|Team day, outdoors|a single event",
+                  "skipped 16|Meeting|a single event",
+                  "skipped 21|Weekly|not yearly",
                   "skipped 27|Moved|a changed occurrence of another event",
                   "skipped 39|No start|no date",
                   "skipped 44||no name",
-                  "skipped 48|Gone|cancelled",
+                  "skipped 49|Gone|cancelled",
               }));
+}
+
+// One event's occasion, "name|date|occasion" and "guessed" when the summary
+// gave no occasion, or "skipped: reason".
+std::string occasion_of_event(const std::string& body, CalendarDate today) {
+    const ImportBatch batch = occasions_of_calendar(calendar(event(body)), today);
+    if (batch.occasions.size() + batch.skipped.size() != 1) return "not one entry";
+    if (!batch.skipped.empty()) return "skipped: " + batch.skipped[0].reason;
+    const ImportedOccasion& o = batch.occasions[0];
+    return o.record.name.str() + "|" + o.record.date.str() + "|" + o.record.occasion.str() +
+           (o.occasion_guessed ? " guessed" : "");
+}
+
+TEST(CalendarReader, OnlyWhatRecursEveryYearOnTheDayItStarts) {
+    const struct {
+        const char* start;  // DTSTART's value and what follows it
+        const char* rule;   // RRULE's value, none when empty
+        const char* expected;
+    } cases[] = {
+        {";VALUE=DATE:19800314", "FREQ=YEARLY", "Ann|03/14|birthday"},
+        {";VALUE=DATE:19800314", "FREQ=YEARLY;INTERVAL=1", "Ann|03/14|birthday"},
+        {";VALUE=DATE:19800314", "FREQ=YEARLY;BYMONTH=3", "Ann|03/14|birthday"},
+        {";VALUE=DATE:19800314", "FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=14", "Ann|03/14|birthday"},
+        {":19800314T080000Z", "FREQ=YEARLY", "Ann|03/14|birthday"},
+        {";VALUE=DATE:20000229", "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1", "Ann|02/29|birthday"},
+        {";VALUE=DATE:20000131", "FREQ=YEARLY;BYMONTH=1;BYMONTHDAY=-1", "Ann|01/31|birthday"},
+        {";VALUE=DATE:20000229", "FREQ=YEARLY", "Ann|02/29|birthday"},
+        {";VALUE=DATE:19800314", "", "skipped: a single event"},
+        {":20270314T080000Z", "", "skipped: a single event"},
+        {";VALUE=DATE:19800314", "FREQ=MONTHLY", "skipped: not yearly"},
+        {";VALUE=DATE:19800314", "FREQ=DAILY;INTERVAL=365", "skipped: not yearly"},
+        {";VALUE=DATE:20261126", "FREQ=YEARLY;BYMONTH=11;BYDAY=4TH",
+         "skipped: yearly on a weekday"},
+        {";VALUE=DATE:20261126", "FREQ=YEARLY;BYMONTH=11;BYDAY=TH;BYSETPOS=4",
+         "skipped: yearly on a weekday"},
+        {";VALUE=DATE:19800314", "FREQ=YEARLY;INTERVAL=2", "skipped: every 2 years"},
+        {";VALUE=DATE:19800314", "FREQ=YEARLY;BYWEEKNO=11", "skipped: yearly in a numbered week"},
+        {";VALUE=DATE:19800314", "FREQ=YEARLY;BYYEARDAY=74",
+         "skipped: yearly on a numbered day of the year"},
+        {";VALUE=DATE:19800314", "FREQ=YEARLY;BYMONTH=4",
+         "skipped: yearly on other days than it starts on"},
+        {";VALUE=DATE:19800314", "FREQ=YEARLY;BYMONTH=3,9",
+         "skipped: yearly on other days than it starts on"},
+        {";VALUE=DATE:19800314", "FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=15",
+         "skipped: yearly on other days than it starts on"},
+        // The 14th of every month.
+        {";VALUE=DATE:19800314", "FREQ=YEARLY;BYMONTHDAY=14",
+         "skipped: yearly on other days than it starts on"},
+        // The last day of February: 29 February in leap years.
+        {";VALUE=DATE:20010228", "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1",
+         "skipped: yearly on other days than it starts on"},
+        {";VALUE=DATE:19800314", "FREQ=YEARLY;UNTIL=20190601", "skipped: ended in 2019"},
+        {";VALUE=DATE:19800314", "FREQ=YEARLY;UNTIL=20190301", "skipped: ended in 2018"},
+        {";VALUE=DATE:19800314", "FREQ=YEARLY;UNTIL=20190601T000000Z", "skipped: ended in 2019"},
+        {";VALUE=DATE:20151225", "FREQ=YEARLY;COUNT=5", "skipped: ended in 2019"},
+        // Today's occurrence is the last.
+        {";VALUE=DATE:20151225", "FREQ=YEARLY;COUNT=12", "Ann|12/25|birthday"},
+        {";VALUE=DATE:20151224", "FREQ=YEARLY;COUNT=12", "skipped: ended in 2026"},
+        {";VALUE=DATE:20151225", "FREQ=YEARLY;UNTIL=20261225", "Ann|12/25|birthday"},
+        {";VALUE=DATE:20151224", "FREQ=YEARLY;UNTIL=20261225", "skipped: ended in 2026"},
+        {";VALUE=DATE:20151224", "FREQ=YEARLY;UNTIL=20271223", "skipped: ended in 2026"},
+        {";VALUE=DATE:20151224", "FREQ=YEARLY;UNTIL=20271224", "Ann|12/24|birthday"},
+    };
+    for (const auto& c : cases) {
+        std::string body = "SUMMARY:Ann: birthday\r\nDTSTART" + std::string(c.start) + "\r\n";
+        if (*c.rule) body += "RRULE:" + std::string(c.rule) + "\r\n";
+        EXPECT_EQ(occasion_of_event(body, christmas_2026), c.expected) << c.start << " " << c.rule;
+    }
+}
+
+TEST(CalendarReader, ASummaryAsTheExportWritesIt) {
+    const struct {
+        const char* summary;
+        const char* expected;
+    } cases[] = {
+        {"ANN SMITH: BIRTHDAY", "ANN SMITH|03/14|BIRTHDAY"},
+        {"ANN SMITH", "ANN SMITH|03/14|NONE guessed"},
+        {"Mum's birthday", "Mum's birthday|03/14|NONE guessed"},
+        // A name that holds ": " comes back whole when the occasion holds none.
+        {"DR: WHO: SHOW", "DR: WHO|03/14|SHOW"},
+        {"M\u00dcLLER\\, REN\u00c9E: WEDDING\\; 10TH",
+         "M\x9a"
+         "LLER, REN\x90"
+         "E|03/14|WEDDING; 10TH"},
+        {"ANN:BIRTHDAY", "ANN:BIRTHDAY|03/14|NONE guessed"},
+        {": BIRTHDAY", "skipped: no name"},
+    };
+    for (const auto& c : cases) {
+        const std::string body = "SUMMARY:" + std::string(c.summary) +
+                                 "\r\nDTSTART;VALUE=DATE:20000314\r\nRRULE:FREQ=YEARLY\r\n";
+        EXPECT_EQ(occasion_of_event(body, christmas_2026), c.expected) << c.summary;
+    }
 }
 
 TEST(CalendarReader, RefusesWhatIsNoCalendar) {
     for (const char* file : {"", "BEGIN:VCARD\r\nVERSION:3.0\r\nEND:VCARD\r\n", "hello"}) {
-        EXPECT_THROW(occasions_of_calendar(file), FormatError) << file;
+        EXPECT_THROW(occasions_of_calendar(file, christmas_2026), FormatError) << file;
     }
 }
 
@@ -81,7 +176,7 @@ TEST(CalendarWriter, ReadsBackAsTheSameRecords) {
     };
     const ExportedCalendar exported = calendar_of(records, 1798675200);
     EXPECT_EQ(exported.left_out, (std::vector<std::size_t>{2}));
-    const ImportBatch back = occasions_of_calendar(exported.text);
+    const ImportBatch back = occasions_of_calendar(exported.text, christmas_2026);
     EXPECT_TRUE(back.skipped.empty());
     ASSERT_EQ(back.occasions.size(), 4u);
     EXPECT_EQ(back.occasions[0].record, records[0]);
@@ -106,10 +201,42 @@ TEST(CalendarWriter, ReadsBackAsTheSameRecords) {
     }
 }
 
+TEST(CalendarWriter, WithoutItsOwnPropertiesReadsBackFromTheSummaries) {
+    const std::vector<OccasionRecord> records = {
+        record("ANN SMITH", "03/14", "BIRTHDAY"),
+        record("M\x81LLER, REN\x90"
+               "E",
+               "02/29", "WEDDING; 10TH"),
+        record("DR: WHO", "11/23", "SHOW"),
+        record("NO OCCASION", "07/01", "NONE"),
+        record("EMPTY OCCASION", "07/02", ""),
+    };
+    std::string text = calendar_of(records, 0).text;
+    for (std::size_t at; (at = text.find("\r\nX-")) != std::string::npos;)
+        text.erase(at, text.find("\r\n", at + 2) - at);
+    ASSERT_EQ(text.find("TAMBORIX-NAME"), std::string::npos);
+    const ImportBatch back = occasions_of_calendar(text, christmas_2026);
+    EXPECT_TRUE(back.skipped.empty());
+    std::vector<std::string> got;
+    for (const ImportedOccasion& o : back.occasions)
+        got.push_back(o.record.name.str() + "|" + o.record.date.str() + "|" +
+                      o.record.occasion.str() + (o.occasion_guessed ? " guessed" : "") + "|" +
+                      o.uid);
+    EXPECT_EQ(got, (std::vector<std::string>{
+                       "ANN SMITH|03/14|BIRTHDAY|" + event_uid(records[0], 1),
+                       "M\x81LLER, REN\x90"
+                       "E|02/29|WEDDING; 10TH|" +
+                           event_uid(records[1], 1),
+                       "DR: WHO|11/23|SHOW|" + event_uid(records[2], 1),
+                       "NO OCCASION|07/01|NONE guessed|" + event_uid(records[3], 1),
+                       "EMPTY OCCASION|07/02|NONE guessed|" + event_uid(records[4], 1),
+                   }));
+}
+
 TEST(CalendarWriter, ARecordWithoutANameReadsBackAsNoRecord) {
     const ExportedCalendar exported =
         calendar_of({record("", "01/01", "PARTY"), record("", "01/02", "")}, 0);
-    const ImportBatch back = occasions_of_calendar(exported.text);
+    const ImportBatch back = occasions_of_calendar(exported.text, christmas_2026);
     EXPECT_TRUE(back.occasions.empty());
     ASSERT_EQ(back.skipped.size(), 2u);
     EXPECT_EQ(back.skipped[0].reason, "no name");

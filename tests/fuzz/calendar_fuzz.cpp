@@ -17,6 +17,9 @@
 
 namespace {
 
+// A fixed day, so that a run reads the same bytes the same way.
+constexpr tamborix::CalendarDate today{2026, 12, 31};
+
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "%s\n", what);
     std::abort();
@@ -25,7 +28,7 @@ namespace {
 void read_as_calendar(std::string_view bytes) {
     tamborix::ImportBatch batch;
     try {
-        batch = tamborix::occasions_of_calendar(bytes);
+        batch = tamborix::occasions_of_calendar(bytes, today);
     } catch (const tamborix::FormatError&) {
         return;
     }
@@ -73,7 +76,7 @@ std::vector<tamborix::OccasionRecord> records_of(std::string_view bytes) {
 void export_and_read_back(std::string_view bytes) {
     const auto records = records_of(bytes);
     const tamborix::ExportedCalendar calendar = tamborix::calendar_of(records, 1798675200);
-    const tamborix::ImportBatch back = tamborix::occasions_of_calendar(calendar.text);
+    const tamborix::ImportBatch back = tamborix::occasions_of_calendar(calendar.text, today);
     std::vector<tamborix::OccasionRecord> expected;
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (!tamborix::month_day_of(records[i].date.bytes())) continue;
