@@ -46,8 +46,9 @@ class FileTable {
     // this table, which replace_file later renames over its target.
     void open_file(int number, const BasicString& name, FileMode mode,
                    Where where = Where::current());
-    // The same, the new file made beside the file `target` names (its final
-    // target when that is a symbolic link), so that it can replace it.
+    // The same, the new file made beside the file `target` names (where the
+    // kernel finds it when that is a symbolic link; a link to nothing is
+    // refused), so that it can replace it.
     void open_replacement(int number, const BasicString& name, const BasicString& target,
                           Where where = Where::current());
     bool at_end_of_file(int number, Where where = Where::current());
@@ -128,7 +129,8 @@ class FileTable {
                                               const std::string& target_path,
                                               const std::string& replacement_name,
                                               const RecordChoice& choose);
-    std::string final_path(const std::string& path);
+    std::string opened_path(FileSystem::Handle handle, const std::string& name);
+    std::string place_of(const std::string& name);
     void discard(Replacement& replacement) noexcept;
     void discard_replacements() noexcept;
 

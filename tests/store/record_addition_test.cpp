@@ -92,6 +92,25 @@ TEST_F(AdditionTest, AMissingFileIsCreatedWithTheLines) {
     EXPECT_EQ(directory_entries(), (std::vector<std::string>{"TAMBORIX"}));
 }
 
+TEST_F(AdditionTest, ALinkIsRefusedWhereTheKernelCannotTellWhereItLeads) {
+    fs::create_directory("real");
+    write_bytes("real/OCCASIONS", ann);
+    fs::create_symlink("real/OCCASIONS", "TAMBORIX");
+    LoggingFileSystem without_proc;
+    without_proc.tells_paths = false;
+    FileTable files(without_proc, FileTable::standard_block_size);
+    EXPECT_EQ(error_of([&] { files.add_records(temporary_file, occasion_file, always({bob})); }),
+              75);
+    EXPECT_EQ(file_bytes("real/OCCASIONS"), ann);
+    EXPECT_EQ(directory_entries(), (std::vector<std::string>{"TAMBORIX", "real"}));
+
+    // A file under its own name needs no answer.
+    fs::remove("TAMBORIX");
+    write_bytes("TAMBORIX", ann);
+    files.add_records(temporary_file, occasion_file, always({bob}));
+    EXPECT_EQ(file_bytes("TAMBORIX"), ann + line_of("BOB", "12/28", "BIRTHDAY"));
+}
+
 TEST_F(AdditionTest, ALinkedFileIsReplacedWhereItIsAndTheLinkStays) {
     fs::create_directory("real");
     write_bytes("real/OCCASIONS", ann);
