@@ -742,8 +742,6 @@ std::vector<OccasionRecord> FileTable::add_to_locked(FileSystem::Handle target,
                                                      const std::string& replacement_name,
                                                      const RecordChoice& choose) {
     const DataEnd end = find_data_end(m_file_system, target);
-    // As for an append: a line after hidden bytes would never be seen.
-    if (end.hides_bytes) fail(error::system_failure, "it holds bytes after an end mark");
     std::vector<OccasionRecord> present;
     {
         HandleSource source(m_file_system, target, end.offset);
@@ -763,8 +761,9 @@ std::vector<OccasionRecord> FileTable::add_to_locked(FileSystem::Handle target,
         new_replacement(in_directory(directory, replacement_name), 0600);
     Replacement& replacement = *made;
     try {
-        // The old bytes as they are, stale end marks left behind, then the
-        // new lines.
+        // As an append does: the old bytes as they are, stale end marks left
+        // behind, then the new lines, then bytes hidden behind a mark still
+        // behind it.
         copy_bytes(m_file_system, target, 0, end.offset, replacement.handle, 0);
         std::uint64_t at = end.offset;
         std::string lines;
@@ -777,6 +776,10 @@ std::vector<OccasionRecord> FileTable::add_to_locked(FileSystem::Handle target,
             }
         }
         m_file_system.write_at(replacement.handle, at, lines);
+        at += lines.size();
+        if (end.hides_bytes)
+            copy_bytes(m_file_system, target, end.offset, end.length - end.offset,
+                       replacement.handle, at);
         m_file_system.set_mode_and_owner(replacement.handle, m_file_system.status(target));
         m_file_system.flush(replacement.handle);
         m_file_system.rename(replacement.path, target_path);

@@ -92,7 +92,8 @@ class FileTable {
     // Adds records to the file `target` names as one change: under the
     // file's exclusive lock, `choose` is given the records it holds and
     // returns those to add; a new file `replacement`, made beside it, gets
-    // the file's bytes and their lines, is made durable and renamed over it.
+    // the file's bytes and their lines (before an end mark hiding bytes, as
+    // an append puts them), is made durable and renamed over it.
     // At every moment the file is the old one or the new one whole. A
     // missing file is created when there is something to add. Returns the
     // records added.
