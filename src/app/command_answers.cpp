@@ -24,7 +24,7 @@ int list_month(const CommandLine& command_line) {
         const auto typed = parse_month(*command_line.argument);
         if (!typed) {
             std::fprintf(stderr, "tamborix: --list: '%s' is no month; give 1 to 12\n",
-                         command_line.argument->c_str());
+                         shown_in_message(*command_line.argument).c_str());
             return usage_status;
         }
         month = *typed;
@@ -46,7 +46,7 @@ int list_upcoming(const CommandLine& command_line) {
         const auto typed = parse_days(*command_line.argument);
         if (!typed) {
             std::fprintf(stderr, "tamborix: --upcoming: '%s' is no number of days; give 1 to %d\n",
-                         command_line.argument->c_str(), most_upcoming_days);
+                         shown_in_message(*command_line.argument).c_str(), most_upcoming_days);
             return usage_status;
         }
         days = *typed;
@@ -89,7 +89,8 @@ bool write_answer(std::FILE* out, std::string_view text) {
 
 int answer_without_terminal(const CommandLine& command_line, const ExchangeRunner& run_exchange) {
     if (!command_line.error.empty()) {
-        std::fprintf(stderr, "tamborix: %s (try 'tamborix --help')\n", command_line.error.c_str());
+        std::fprintf(stderr, "tamborix: %s (try 'tamborix --help')\n",
+                     shown_in_message(command_line.error).c_str());
         return usage_status;
     }
     switch (command_line.command) {

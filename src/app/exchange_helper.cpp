@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/locale_text.h"
+
 namespace tamborix {
 
 namespace {
@@ -42,13 +44,14 @@ int run_exchange_helper(char** argv, const char* option) {
     for (const std::string& place : places) {
         ::execv(place.c_str(), argv);
         if (errno != ENOENT) {
-            std::fprintf(stderr, "tamborix: %s: cannot start %s: %s\n", option, place.c_str(),
-                         std::strerror(errno));
+            std::fprintf(stderr, "tamborix: %s: cannot start %s: %s\n", option,
+                         shown_in_message(place).c_str(), std::strerror(errno));
             return 1;
         }
     }
     std::fprintf(stderr, "tamborix: %s: the helper %s is missing (looked for %s and %s)\n", option,
-                 exchange_helper_name, places[0].c_str(), places[1].c_str());
+                 exchange_helper_name, shown_in_message(places[0]).c_str(),
+                 shown_in_message(places[1]).c_str());
     return 1;
 }
 

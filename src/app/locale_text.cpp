@@ -70,4 +70,8 @@ std::string LocaleText::show(std::string_view stored) const {
     return text;
 }
 
+std::string shown_in_message(std::string_view bytes) {
+    return LocaleText::of_environment().show(bytes);
+}
+
 }  // namespace tamborix

@@ -23,4 +23,9 @@ class LocaleText {
     std::array<std::string, 256> m_forms;
 };
 
+// Bytes from outside the program in a message, an argument or a name the
+// environment gives, shown as stored bytes are in the environment's locale:
+// never a raw control byte on the user's terminal.
+std::string shown_in_message(std::string_view bytes);
+
 }  // namespace tamborix

@@ -13,6 +13,7 @@
 #include "app/command_line.h"
 #include "app/console_lock_wait.h"
 #include "app/exchange_helper.h"
+#include "app/locale_text.h"
 #include "app/program.h"
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
@@ -99,7 +100,8 @@ int main(int argc, char** argv) {
     try {
         console = open_terminal_console();
     } catch (const ConsoleUnavailable& e) {
-        std::fprintf(stderr, "tamborix: %s\n", e.what());
+        // It may name the terminal type, which comes from the environment.
+        std::fprintf(stderr, "tamborix: %s\n", shown_in_message(e.what()).c_str());
         return 1;
     }
     g_console = console.get();

@@ -47,7 +47,7 @@ inline bool same_file(const FileStatus& a, const FileStatus& b) {
 enum class OpenMode {
     Read,             // an existing file
     ReadWrite,        // an existing file
-    ReadWriteCreate,  // created empty when missing
+    ReadWriteCreate,  // created empty when missing, never through a symbolic link
     CreateNew,        // a new file of the mode given; fails when the name exists
 };
 
@@ -60,15 +60,19 @@ class FileSystem {
 
     virtual ~FileSystem() = default;
 
-    // Follows symbolic links, but CreateNew never does. Never waits for the
-    // other end of a FIFO or for a device.
+    // Follows symbolic links, as the kernel does with its protections, but
+    // never creates a file through one: a link to nothing is refused with
+    // error 75 by ReadWriteCreate, and CreateNew never follows a link. Never
+    // waits for the other end of a FIFO or for a device.
     virtual Handle open(const std::string& path, OpenMode mode, unsigned new_file_mode = 0666) = 0;
     virtual void close(Handle handle) noexcept = 0;
     virtual FileStatus status(Handle handle) = 0;
     // What the path names, links followed or not; nothing when it is missing.
     virtual std::optional<FileStatus> status_of(const std::string& path, bool follow_links) = 0;
-    // The text of a symbolic link.
-    virtual std::string link_text(const std::string& path) = 0;
+    // Where the open file lies, as the kernel found it when it followed the
+    // links on the way: an absolute path; nothing when the kernel cannot
+    // tell. The file may have been renamed or removed since.
+    virtual std::optional<std::string> path_of(Handle handle) = 0;
 
     // False at once when another open file holds a lock in the way.
     virtual bool try_lock(Handle handle, LockKind kind) = 0;

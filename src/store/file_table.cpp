@@ -20,6 +20,10 @@
 // - Adding many records at once reads the target, writes its bytes and the
 //   new lines to a new file and renames that over it, all under the
 //   target's exclusive lock, so nothing another copy does comes between.
+// - A symbolic link under a name is followed by the kernel alone, with its
+//   protections of links in shared directories; the new file goes beside
+//   the file the kernel reached, and nothing is ever created through a link
+//   to nothing.
 // No lock is held while the user is asked anything.
 #include "store/file_table.h"
 
@@ -44,7 +48,6 @@ constexpr std::size_t output_piece_size = 64 * 1024;
 // How much of a new file is written before its way to the disk is started,
 // so that the disk works while the rest is copied.
 constexpr std::uint64_t writeback_piece_size = 1024 * 1024;
-constexpr int most_links_followed = 40;
 
 std::string upper_case(std::string_view name) {
     std::string upper(name);
@@ -170,17 +173,36 @@ bool FileTable::still_named(FileSystem::Handle handle, const std::string& path) 
     return named && same_file(*named, m_file_system.status(handle));
 }
 
-// The file a path stands for once every symbolic link on it is followed;
-// the path itself when it is no link.
-std::string FileTable::final_path(const std::string& path) {
-    std::string at = path;
-    for (int links = 0; links < most_links_followed; ++links) {
-        const auto st = m_file_system.status_of(at, false);
-        if (!st || st->type != FileType::SymbolicLink) return at;
-        const std::string text = m_file_system.link_text(at);
-        at = text.starts_with('/') ? text : in_directory(directory_of(at), text);
+// Where the file opened under `name` lies, for the new file made beside it
+// and renamed over it: the name itself when it is no symbolic link, else
+// the place the kernel reached when it followed the links on the way, so
+// that its protections of links held. A link is never followed by hand:
+// where the kernel cannot tell (no /proc), it is refused.
+std::string FileTable::opened_path(FileSystem::Handle handle, const std::string& name) {
+    const auto named = m_file_system.status_of(name, false);
+    if (!named || named->type != FileType::SymbolicLink) return name;
+    const auto path = m_file_system.path_of(handle);
+    if (!path) fail(error::access_denied, "where its symbolic link leads cannot be told");
+    return *path;
+}
+
+// The same for a file not open yet, by opening it; the name itself when it
+// names nothing. A link to nothing is refused: nothing is made through it.
+std::string FileTable::place_of(const std::string& name) {
+    if (!m_file_system.status_of(name, true)) {
+        if (m_file_system.status_of(name, false))
+            fail(error::access_denied, name + " is a symbolic link to nothing");
+        return name;
     }
-    fail(error::access_denied, "too many symbolic links");
+    const FileSystem::Handle handle = m_file_system.open(name, OpenMode::Read);
+    try {
+        std::string path = opened_path(handle, name);
+        m_file_system.close(handle);
+        return path;
+    } catch (...) {
+        m_file_system.close(handle);
+        throw;
+    }
 }
 
 OpenFile& FileTable::open_file_of(int number, Where where) {
@@ -250,7 +272,7 @@ void FileTable::open_append(int number, const std::string& path) {
     require_regular(m_file_system, handle);
     auto file = std::make_unique<OpenFile>(m_file_system, FileMode::Append, path, handle, true);
     // A new file's name is durable only once its directory is.
-    if (!existed) m_file_system.flush_directory(directory_of(final_path(path)));
+    if (!existed) m_file_system.flush_directory(directory_of(opened_path(handle, path)));
     lock(handle, LockKind::Exclusive);
     try {
         file->position = find_data_end(m_file_system, handle).offset;
@@ -272,7 +294,7 @@ void FileTable::open_replacement(int number, const BasicString& name, const Basi
         std::string directory = ".";
         std::string target_path;
         if (!target.empty()) {
-            target_path = final_path(upper_case(target.bytes()));
+            target_path = place_of(upper_case(target.bytes()));
             directory = directory_of(target_path);
         }
         open_output(number, upper, directory, target_path);
@@ -505,7 +527,7 @@ void FileTable::append_line(OpenFile& file, const std::string& line) {
         ~Unlock() { file_system.unlock(handle); }
     } unlock{m_file_system, file.handle};
 
-    const std::string target_path = final_path(file.path);
+    const std::string target_path = opened_path(file.handle, file.path);
     const FileStatus present = m_file_system.status(file.handle);
     const DataEnd end = find_data_end(m_file_system, file.handle);
     std::unique_ptr<Replacement> copy = new_replacement(target_path + ".$$$", 0600);
@@ -633,7 +655,6 @@ void FileTable::replace_file(const BasicString& replacement_name, const BasicStr
 
 void FileTable::finish_replacing(Replacement& replacement, const std::string& target_name,
                                  const std::vector<OccasionRecord>& removed) {
-    const std::string target_path = final_path(target_name);
     // Lock the file the target name stands for, as it stands once locked.
     struct Target {
         FileSystem& file_system;
@@ -642,12 +663,17 @@ void FileTable::finish_replacing(Replacement& replacement, const std::string& ta
             if (handle >= 0) file_system.close(handle);
         }
     } target{m_file_system};
+    std::string target_path;
     for (;;) {
-        if (!m_file_system.status_of(target_path, true)) break;
-        const FileSystem::Handle handle = m_file_system.open(target_path, OpenMode::Read);
+        if (!m_file_system.status_of(target_name, true)) {
+            target_path = place_of(target_name);
+            break;
+        }
+        const FileSystem::Handle handle = m_file_system.open(target_name, OpenMode::Read);
         require_regular(m_file_system, handle);
         target.handle = handle;
         lock(target.handle, LockKind::Exclusive);
+        target_path = opened_path(target.handle, target_name);
         if (still_named(target.handle, target_path)) break;
         m_file_system.close(target.handle);
         target.handle = -1;
@@ -687,9 +713,9 @@ std::vector<OccasionRecord> FileTable::add_records(const BasicString& replacemen
                                                    const RecordChoice& choose, Where where) {
     if (replacement_name.empty() || target.empty()) raise_error(error::bad_file_name, where);
     return at_place(where, "add to", upper_case(target.bytes()), [&] {
-        const std::string target_path = final_path(upper_case(target.bytes()));
+        const std::string name = upper_case(target.bytes());
         // Nothing to add to a missing file: it is not created.
-        if (!m_file_system.status_of(target_path, true) && choose({}).empty())
+        if (!m_file_system.status_of(name, true) && choose({}).empty())
             return std::vector<OccasionRecord>{};
         struct Target {
             FileSystem& file_system;
@@ -698,12 +724,13 @@ std::vector<OccasionRecord> FileTable::add_records(const BasicString& replacemen
                 if (handle >= 0) file_system.close(handle);  // and so unlocked
             }
         } locked{m_file_system};
+        std::string target_path;
         for (;;) {
-            const bool existed = m_file_system.status_of(target_path, true).has_value();
-            const FileSystem::Handle handle =
-                m_file_system.open(target_path, OpenMode::ReadWriteCreate);
+            const bool existed = m_file_system.status_of(name, true).has_value();
+            const FileSystem::Handle handle = m_file_system.open(name, OpenMode::ReadWriteCreate);
             require_regular(m_file_system, handle);
             locked.handle = handle;
+            target_path = opened_path(locked.handle, name);
             if (!existed) m_file_system.flush_directory(directory_of(target_path));
             lock(locked.handle, LockKind::Exclusive);
             if (still_named(locked.handle, target_path)) break;
@@ -720,8 +747,6 @@ std::vector<OccasionRecord> FileTable::add_to_locked(FileSystem::Handle target,
                                                      const std::string& replacement_name,
                                                      const RecordChoice& choose) {
     const DataEnd end = find_data_end(m_file_system, target);
-    // As for an append: a line after hidden bytes would never be seen.
-    if (end.hides_bytes) fail(error::system_failure, "it holds bytes after an end mark");
     std::vector<OccasionRecord> present;
     {
         HandleSource source(m_file_system, target, end.offset);
@@ -741,8 +766,9 @@ std::vector<OccasionRecord> FileTable::add_to_locked(FileSystem::Handle target,
         new_replacement(in_directory(directory, replacement_name), 0600);
     Replacement& replacement = *made;
     try {
-        // The old bytes as they are, stale end marks left behind, then the
-        // new lines.
+        // As an append does: the old bytes as they are, stale end marks left
+        // behind, then the new lines, then bytes hidden behind a mark still
+        // behind it.
         copy_bytes(m_file_system, target, 0, end.offset, replacement.handle, 0);
         std::uint64_t at = end.offset;
         std::string lines;
@@ -755,6 +781,10 @@ std::vector<OccasionRecord> FileTable::add_to_locked(FileSystem::Handle target,
             }
         }
         m_file_system.write_at(replacement.handle, at, lines);
+        at += lines.size();
+        if (end.hides_bytes)
+            copy_bytes(m_file_system, target, end.offset, end.length - end.offset,
+                       replacement.handle, at);
         m_file_system.set_mode_and_owner(replacement.handle, m_file_system.status(target));
         m_file_system.flush(replacement.handle);
         m_file_system.rename(replacement.path, target_path);

@@ -46,8 +46,9 @@ class FileTable {
     // this table, which replace_file later renames over its target.
     void open_file(int number, const BasicString& name, FileMode mode,
                    Where where = Where::current());
-    // The same, the new file made beside the file `target` names (its final
-    // target when that is a symbolic link), so that it can replace it.
+    // The same, the new file made beside the file `target` names (where the
+    // kernel finds it when that is a symbolic link; a link to nothing is
+    // refused), so that it can replace it.
     void open_replacement(int number, const BasicString& name, const BasicString& target,
                           Where where = Where::current());
     bool at_end_of_file(int number, Where where = Where::current());
@@ -95,7 +96,8 @@ class FileTable {
     // Adds records to the file `target` names as one change: under the
     // file's exclusive lock, `choose` is given the records it holds and
     // returns those to add; a new file `replacement`, made beside it, gets
-    // the file's bytes and their lines, is made durable and renamed over it.
+    // the file's bytes and their lines (before an end mark hiding bytes, as
+    // an append puts them), is made durable and renamed over it.
     // At every moment the file is the old one or the new one whole. A
     // missing file is created when there is something to add. Returns the
     // records added.
@@ -132,7 +134,8 @@ class FileTable {
                                               const std::string& target_path,
                                               const std::string& replacement_name,
                                               const RecordChoice& choose);
-    std::string final_path(const std::string& path);
+    std::string opened_path(FileSystem::Handle handle, const std::string& name);
+    std::string place_of(const std::string& name);
     void discard(Replacement& replacement) noexcept;
     void discard_replacements() noexcept;
 

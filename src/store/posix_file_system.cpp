@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/run_time_error.h"
 #include "store/os_error.h"
 
 namespace tamborix {
@@ -34,6 +35,40 @@ FileStatus status_from(const struct stat& st) {
             static_cast<unsigned>(st.st_gid)};
 }
 
+int open_retrying(const std::string& path, int flags, unsigned mode) {
+    int fd;
+    do fd = ::open(path.c_str(), flags, static_cast<mode_t>(mode));
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// The file of that name, links followed, or a new one. O_CREAT alone would
+// create the file a link to nothing points at, wherever that is; with
+// O_EXCL the kernel never follows a final link, so the name is opened as it
+// is and created only where it names nothing at all.
+int open_or_create(const std::string& path, int flags, unsigned mode) {
+    constexpr int attempts = 8;  // a file that keeps coming and going
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        int fd = open_retrying(path, flags, mode);
+        if (fd >= 0 || errno != ENOENT) {
+            if (fd < 0) fail(errno, FileOperation::Create);
+            return fd;
+        }
+        fd = open_retrying(path, flags | O_CREAT | O_EXCL, mode);
+        if (fd >= 0 || errno != EEXIST) {
+            if (fd < 0) fail(errno, FileOperation::Create);
+            return fd;
+        }
+        // The name is there but leads nowhere: a link to nothing, unless a
+        // file came under it in between.
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+            ::stat(path.c_str(), &st) != 0 && errno == ENOENT)
+            throw FileFailure(error::access_denied, "a symbolic link to nothing");
+    }
+    throw FileFailure(error::access_denied, "it keeps changing while it is opened");
+}
+
 }  // namespace
 
 FileSystem::Handle PosixFileSystem::open(const std::string& path, OpenMode mode,
@@ -52,15 +87,14 @@ FileSystem::Handle PosixFileSystem::open(const std::string& path, OpenMode mode,
             operation = FileOperation::OpenExisting;
             break;
         case OpenMode::ReadWriteCreate:
-            flags |= O_RDWR | O_CREAT;
+            flags |= O_RDWR;
             break;
         case OpenMode::CreateNew:
             flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
             break;
     }
-    int fd;
-    do fd = ::open(path.c_str(), flags, static_cast<mode_t>(new_file_mode));
-    while (fd < 0 && errno == EINTR);
+    if (mode == OpenMode::ReadWriteCreate) return open_or_create(path, flags, new_file_mode);
+    const int fd = open_retrying(path, flags, new_file_mode);
     if (fd < 0) fail(errno, operation);
     return fd;
 }
@@ -83,13 +117,18 @@ std::optional<FileStatus> PosixFileSystem::status_of(const std::string& path, bo
     fail(errno, FileOperation::Read);
 }
 
-std::string PosixFileSystem::link_text(const std::string& path) {
+std::optional<std::string> PosixFileSystem::path_of(Handle handle) {
+    // The kernel's own record of the open file; without /proc there is none.
+    const std::string entry = "/proc/self/fd/" + std::to_string(handle);
     std::vector<char> text(256);
     for (;;) {
-        const ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
-        if (n < 0) fail(errno, FileOperation::Read);
-        if (static_cast<std::size_t>(n) < text.size())
-            return {text.data(), static_cast<std::size_t>(n)};
+        const ssize_t n = ::readlink(entry.c_str(), text.data(), text.size());
+        if (n < 0) return std::nullopt;
+        if (static_cast<std::size_t>(n) < text.size()) {
+            std::string path(text.data(), static_cast<std::size_t>(n));
+            if (!path.starts_with('/')) return std::nullopt;  // no file of a directory
+            return path;
+        }
         text.resize(text.size() * 2);
     }
 }

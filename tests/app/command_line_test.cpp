@@ -154,6 +154,39 @@ TEST_F(Commands, StoredControlBytesNeverReachTheOutput) {
     }
 }
 
+// Arguments in messages are shown as stored bytes are: ESC, BEL, CR, the
+// 8-bit CSI 0x9B and a lone lead byte 0xC3 (neither of them UTF-8) as their code page
+// 437 characters in UTF-8, as '?' in ASCII; never as the bytes themselves.
+// The shell's printf makes the bytes.
+TEST_F(Commands, ArgumentsInMessagesNeverCarryControlBytes) {
+    const struct {
+        const char* arguments;
+        std::string in_utf8;
+        std::string in_ascii;
+    } cases[] = {
+        {"--list \"$(printf '\\033]0;TITLE\\007')\"",
+         "tamborix: --list: '\u2190]0;TITLE\u2022' is no month; give 1 to 12\n",
+         "tamborix: --list: '?]0;TITLE?' is no month; give 1 to 12\n"},
+        {"--upcoming \"$(printf '1\\r')\"",
+         "tamborix: --upcoming: '1\u266A' is no number of days; give 1 to 366\n",
+         "tamborix: --upcoming: '1?' is no number of days; give 1 to 366\n"},
+        {"\"$(printf -- '--\\233' )2J\"",
+         "tamborix: unknown option '--\u00A22J' (try 'tamborix --help')\n",
+         "tamborix: unknown option '--?2J' (try 'tamborix --help')\n"},
+        {"--list 1 \"$(printf 'a\\303')\"",
+         "tamborix: unexpected argument 'a\u251C' (try 'tamborix --help')\n",
+         "tamborix: unexpected argument 'a?' (try 'tamborix --help')\n"},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [locale, expected] :
+             {std::pair{"C.UTF-8", c.in_utf8}, std::pair{"C", c.in_ascii}}) {
+            const Outcome outcome = run(c.arguments, {{"LC_ALL", locale}});
+            EXPECT_EQ(outcome.status, 2) << c.arguments << " in " << locale;
+            EXPECT_EQ(outcome.errors, expected) << c.arguments << " in " << locale;
+        }
+    }
+}
+
 TEST_F(Commands, ADamagedFileIsOneLineOnStandardErrorAndStatus1) {
     write_occasions(record_line("ANN", "02/28", "BIRTHDAY") + "\"BOB\",\"02/05\"\r\n");
     const Outcome outcome = run("--list", pinned_date("2027-02-28"));

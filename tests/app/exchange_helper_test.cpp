@@ -60,6 +60,18 @@ TEST_F(ExchangeHelper, WithoutItTheExchangeCommandsSayItInOneLineAndChangeNothin
     EXPECT_EQ(run("--list 1").status, 0);
 }
 
+TEST_F(ExchangeHelper, WhereItWasLookedForIsShownWithoutControlBytes) {
+    const fs::path lone = fs::path(m_directory.path()) / "lone\x1b[2J";
+    fs::create_directory(lone);
+    fs::copy_file(TAMBORIX_PROGRAM, lone / "tamborix");
+    m_program = (lone / "tamborix").string();
+    const Outcome outcome = run("--export-ics", {{"LC_ALL", "C.UTF-8"}});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.errors.find('\x1b'), std::string::npos) << outcome.errors;
+    EXPECT_NE(outcome.errors.find("/lone\u2190[2J/tamborix-exchange and "), std::string::npos)
+        << outcome.errors;
+}
+
 TEST_F(ExchangeHelper, TheInstalledProgramFindsItsInstalledHelper) {
     const std::string prefix = m_directory.file("installed");
     const std::string install = std::string("'") + TAMBORIX_CMAKE + "' --install '" +

@@ -154,6 +154,24 @@ TEST(FilesOnDisk, ADeletionThroughASymbolicLinkReplacesItsTargetAndKeepsTheMode)
     EXPECT_EQ(directory_entries(directory.file("synced")), std::vector<std::string>{"DATA"});
 }
 
+TEST(FilesOnDisk, ALinkToNothingAsTheOccasionFileMakesNothingBehindIt) {
+    e2e::TemporaryDirectory directory;
+    ASSERT_EQ(::mkdir(directory.file("synced").c_str(), 0700), 0);
+    fs::create_symlink("synced/DATA", directory.file(occasion_file));
+    Copy copy(directory.path());
+    // The start lists nothing; opening the file to add refuses the link.
+    ASSERT_TRUE(copy.wait_for_main_menu());
+    copy.send("u");
+    EXPECT_TRUE(copy.wait_for_error_report(75));
+    EXPECT_EQ(copy.session().wait_for_exit(), 1);
+    EXPECT_NE(copy.session().output().find(
+                  "tamborix: cannot add to TAMBORIX: a symbolic link to nothing (error 75)"),
+              std::string::npos)
+        << copy.session().output();
+    EXPECT_TRUE(fs::is_symlink(directory.file(occasion_file)));
+    EXPECT_EQ(directory_entries(directory.file("synced")), std::vector<std::string>{});
+}
+
 // Whether the process has the file open: it opens the file, then waits for
 // its lock.
 bool has_open(pid_t pid, const std::string& path) {

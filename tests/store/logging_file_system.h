@@ -1,6 +1,7 @@
 // The process's file system, with a log of the calls that decide what a
 // power cut would keep: writes, flushes, renames, directory flushes; and of
 // the writebacks started, each with how much of its file was written then.
+// It can also stand for a system that cannot tell where an open file lies.
 #pragma once
 
 #include <algorithm>
@@ -36,7 +37,10 @@ class LoggingFileSystem final : public FileSystem {
     std::optional<FileStatus> status_of(const std::string& path, bool follow) override {
         return m_real.status_of(path, follow);
     }
-    std::string link_text(const std::string& path) override { return m_real.link_text(path); }
+    std::optional<std::string> path_of(Handle h) override {
+        if (!tells_paths) return std::nullopt;
+        return m_real.path_of(h);
+    }
     bool try_lock(Handle h, LockKind kind) override { return m_real.try_lock(h, kind); }
     void unlock(Handle h) noexcept override { m_real.unlock(h); }
     std::size_t read_at(Handle h, std::uint64_t at, char* buffer, std::size_t size) override {
@@ -72,6 +76,7 @@ class LoggingFileSystem final : public FileSystem {
 
     std::vector<std::string> log;
     std::vector<Writeback> writebacks;
+    bool tells_paths = true;  // false: as on a system without /proc
 
   private:
     PosixFileSystem m_real;

@@ -210,13 +210,43 @@ TEST_F(OddFilesTest, ADeletionThroughLinksReplacesTheFinalTargetAndKeepsItsMode)
     }
 }
 
-TEST_F(OddFilesTest, AddingThroughADanglingLinkCreatesItsTarget) {
-    fs::create_directory("synced");
-    fs::create_symlink("synced/DATA", "TAMBORIX");
-    FileTable files;
-    add_carol(files);
-    EXPECT_TRUE(fs::is_symlink("TAMBORIX"));
-    EXPECT_EQ(file_bytes("synced/DATA"), carol);
+TEST_F(OddFilesTest, NothingIsCreatedThroughALinkToNothing) {
+    const struct {
+        const char* what;
+        std::function<void(FileTable&)> change;
+    } cases[] = {
+        {"opening to add", [](FileTable& f) { f.open_file(1, occasion_file, FileMode::Append); }},
+        {"adding records",
+         [](FileTable& f) {
+             f.add_records(temporary_file, occasion_file, [](const std::vector<OccasionRecord>&) {
+                 return std::vector<OccasionRecord>{record("CAROL", "02/02", "X")};
+             });
+         }},
+        {"opening a replacement",
+         [](FileTable& f) { f.open_replacement(3, temporary_file, occasion_file); }},
+        {"replacing a file that went after its replacement was made",
+         [](FileTable& f) {
+             write_bytes("synced/DATA", ann);
+             f.open_replacement(3, temporary_file, occasion_file);
+             f.write_record(3, record("CAROL", "02/02", "X"));
+             f.close_file(3);
+             fs::remove("synced/DATA");
+             f.replace_file(temporary_file, occasion_file);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directory("synced");
+        fs::create_symlink("synced/DATA", "TAMBORIX");
+        FileTable files;
+        EXPECT_EQ(error_of([&] { c.change(files); }), 75);
+        files.close_all_files_quietly();
+        EXPECT_TRUE(fs::is_symlink("TAMBORIX"));
+        EXPECT_EQ(entries("synced"), std::set<std::string>{}) << "made through the link";
+        EXPECT_EQ(entries(), (std::set<std::string>{"TAMBORIX", "synced"}));
+        fs::remove_all("synced");
+        fs::remove("TAMBORIX");
+    }
 }
 
 // Another copy's lock, held by the test, and a wait that gives up after a

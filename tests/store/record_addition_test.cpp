@@ -92,6 +92,25 @@ TEST_F(AdditionTest, AMissingFileIsCreatedWithTheLines) {
     EXPECT_EQ(directory_entries(), (std::vector<std::string>{"TAMBORIX"}));
 }
 
+TEST_F(AdditionTest, ALinkIsRefusedWhereTheKernelCannotTellWhereItLeads) {
+    fs::create_directory("real");
+    write_bytes("real/OCCASIONS", ann);
+    fs::create_symlink("real/OCCASIONS", "TAMBORIX");
+    LoggingFileSystem without_proc;
+    without_proc.tells_paths = false;
+    FileTable files(without_proc, FileTable::standard_block_size);
+    EXPECT_EQ(error_of([&] { files.add_records(temporary_file, occasion_file, always({bob})); }),
+              75);
+    EXPECT_EQ(file_bytes("real/OCCASIONS"), ann);
+    EXPECT_EQ(directory_entries(), (std::vector<std::string>{"TAMBORIX", "real"}));
+
+    // A file under its own name needs no answer.
+    fs::remove("TAMBORIX");
+    write_bytes("TAMBORIX", ann);
+    files.add_records(temporary_file, occasion_file, always({bob}));
+    EXPECT_EQ(file_bytes("TAMBORIX"), ann + line_of("BOB", "12/28", "BIRTHDAY"));
+}
+
 TEST_F(AdditionTest, ALinkedFileIsReplacedWhereItIsAndTheLinkStays) {
     fs::create_directory("real");
     write_bytes("real/OCCASIONS", ann);
@@ -108,8 +127,7 @@ TEST_F(AdditionTest, AFileItCannotReadWholeIsLeftAsItIs) {
         std::string bytes;
         int error;
     } cases[] = {
-        {ann + "\"BOB\",\"12/28\"\r\n", 62},              // the last line is cut short
-        {ann + "\x1a" + line_of("X", "01/01", "Y"), 51},  // bytes no reading shows
+        {ann + "\"BOB\",\"12/28\"\r\n", 62},  // the last line is cut short
     };
     for (const auto& c : cases) {
         write_bytes("TAMBORIX", c.bytes);
@@ -125,6 +143,33 @@ TEST_F(AdditionTest, AFileItCannotReadWholeIsLeftAsItIs) {
         EXPECT_EQ(error, c.error);
         EXPECT_FALSE(chosen);
         EXPECT_EQ(file_bytes("TAMBORIX"), c.bytes);
+        EXPECT_EQ(directory_entries(), (std::vector<std::string>{"TAMBORIX"}));
+    }
+}
+
+TEST_F(AdditionTest, BytesHiddenBehindAnEndMarkStayBehindItAfterTheNewLines) {
+    const std::string hidden = line_of("HIDDEN", "01/01", "Y") + "\xff\r\n";
+    const std::string bob_line = line_of("BOB", "12/28", "BIRTHDAY");
+    const struct {
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {ann + "\x1a" + hidden, ann + bob_line + "\x1a" + hidden},
+        {ann + "\x1a\x1a" + hidden + "\x1a", ann + bob_line + "\x1a\x1a" + hidden + "\x1a"},
+        {"\x1a" + hidden, bob_line + "\x1a" + hidden},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        write_bytes("TAMBORIX", c.before);
+        std::vector<OccasionRecord> seen;
+        FileTable files;
+        files.add_records(temporary_file, occasion_file,
+                          [&](const std::vector<OccasionRecord>& present) {
+                              seen = present;
+                              return std::vector<OccasionRecord>{bob};
+                          });
+        EXPECT_EQ(file_bytes("TAMBORIX"), c.after);
+        EXPECT_EQ(seen.size(), c.before.starts_with(ann) ? 1u : 0u) << "only records before it";
         EXPECT_EQ(directory_entries(), (std::vector<std::string>{"TAMBORIX"}));
     }
 }

@@ -202,9 +202,12 @@ std::optional<FileStatus> SimulatedDisk::status_of(const std::string& path, bool
     return st;
 }
 
-std::string SimulatedDisk::link_text(const std::string&) {
+std::optional<std::string> SimulatedDisk::path_of(Handle handle) {
     step();
-    fail(error::system_failure, "Invalid argument");
+    const int inode = inode_of(handle);
+    for (const auto& [name, named] : m_names)
+        if (named == inode) return name;
+    return std::nullopt;
 }
 
 bool SimulatedDisk::try_lock(Handle handle, LockKind kind) {

@@ -49,7 +49,7 @@ class SimulatedDisk final : public FileSystem {
     void close(Handle handle) noexcept override;
     FileStatus status(Handle handle) override;
     std::optional<FileStatus> status_of(const std::string& path, bool follow_links) override;
-    std::string link_text(const std::string& path) override;
+    std::optional<std::string> path_of(Handle handle) override;
     bool try_lock(Handle handle, LockKind kind) override;
     void unlock(Handle handle) noexcept override;
     std::size_t read_at(Handle handle, std::uint64_t offset, char* buffer,
