@@ -48,6 +48,10 @@ void measure_screen_and_sound_figures(const Settings& settings, FigureTable& tab
 // during the count-up, with the blinking closing line on the screen.
 void measure_idle_figures(const Settings& settings, FigureTable& table);
 
+// The calendar export's time and peak memory for every size of occasion
+// file, beside remind -n and grep -c on the same data.
+void measure_export_figures(const Settings& settings, FigureTable& table);
+
 // Time from the start to the title on the screen.
 void measure_start_figures(const Settings& settings, FigureTable& table);
 

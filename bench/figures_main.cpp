@@ -4,7 +4,7 @@
 // against the file's size, for the plot). Exits 0 whatever the numbers are.
 //
 //   tamborix_figures --out DIR [--quick] [--sizes 1000,10000] [--repetitions 3]
-//                    [--idle-seconds 10] [--only start,files,screen,idle]
+//                    [--idle-seconds 10] [--only start,files,screen,idle,export]
 //                    [--program PATH] [--title-only PATH]
 #include <algorithm>
 #include <cstdio>
@@ -40,7 +40,8 @@ struct Options {
     std::fprintf(
         stderr,
         "tamborix_figures: %s\nusage: tamborix_figures --out DIR [--quick] [--sizes N,N,...] "
-        "[--repetitions N] [--idle-seconds S] [--only start,files,screen,idle] [--program PATH] "
+        "[--repetitions N] [--idle-seconds S] [--only start,files,screen,idle,export] [--program "
+        "PATH] "
         "[--title-only PATH]\n",
         problem);
     std::exit(2);
@@ -115,6 +116,7 @@ int main(int argc, char** argv) {
     attempt(options, "files", table, [&] { points = measure_file_figures(settings, table); });
     attempt(options, "screen", table, [&] { measure_screen_and_sound_figures(settings, table); });
     attempt(options, "idle", table, [&] { measure_idle_figures(settings, table); });
+    attempt(options, "export", table, [&] { measure_export_figures(settings, table); });
 
     table.print(std::cout);
     std::ofstream markdown(settings.out / "results.md");

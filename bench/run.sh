@@ -7,7 +7,7 @@
 #   bench/run.sh            the full run (about two minutes after the build)
 #   bench/run.sh --quick    smaller files, one run each, no count-up to 200
 # Other options go to tamborix_figures (--sizes 1000,10000 --repetitions 5
-# --idle-seconds 10 --only start,files,screen,idle).
+# --idle-seconds 10 --only start,files,screen,idle,export).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-bench
@@ -18,12 +18,12 @@ for argument in "$@"; do
     if [ "$argument" = --quick ]; then min_time=0.1; fi
 done
 
-"$root/scripts/setup.sh" libbenchmark-dev gnuplot-nox
+"$root/scripts/setup.sh" libbenchmark-dev gnuplot-nox remind
 
 mkdir -p "$out"
 echo "building in $build (log: $out/build.log)"
 if ! { (cd "$root" && cmake --preset bench) &&
-       cmake --build "$build" -j"$(nproc)" --target tamborix title_only tamborix_figures micro_reader micro_renderer micro_transliteration micro_tally
+       cmake --build "$build" -j"$(nproc)" --target tamborix tamborix_exchange_helper title_only tamborix_figures micro_reader micro_renderer micro_transliteration micro_tally
      } >"$out/build.log" 2>&1; then
     tail -n 30 "$out/build.log"
     exit 1

@@ -77,14 +77,58 @@ void report_file_error(const char* doing, const RunTimeError& error) {
                  meaning.empty() ? "" : ", ", meaning.c_str());
 }
 
-bool write_answer(std::FILE* out, std::string_view text) {
+namespace {
+
+// Held back up to this before it goes to the stream, so that a long answer
+// is written in large blocks.
+constexpr std::size_t held_bytes = 64 * 1024;
+
+}  // namespace
+
+AnswerOutput::AnswerOutput(std::FILE* out) : m_out(out) {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGPIPE, &action, &m_pipe_action);
+    action.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &action, &m_size_action);
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    sigprocmask(SIG_UNBLOCK, &pipe_signal, &m_mask);
+}
+
+AnswerOutput::~AnswerOutput() {
+    sigprocmask(SIG_SETMASK, &m_mask, nullptr);
+    sigaction(SIGXFSZ, &m_size_action, nullptr);
+    sigaction(SIGPIPE, &m_pipe_action, nullptr);
+}
+
+bool AnswerOutput::write(std::string_view text) {
+    if (m_failed) return false;
+    m_held.append(text);
+    return m_held.size() < held_bytes || write_held();
+}
+
+bool AnswerOutput::finish() {
+    return !m_failed && write_held();
+}
+
+bool AnswerOutput::write_held() {
     errno = 0;
-    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    if (std::fflush(out) == 0 && written && !std::ferror(out)) return true;
+    const bool written = std::fwrite(m_held.data(), 1, m_held.size(), m_out) == m_held.size();
+    m_held.clear();
+    if (std::fflush(m_out) == 0 && written && !std::ferror(m_out)) return true;
     const int cause = errno;
     std::fprintf(stderr, "tamborix: cannot write the answer to standard output: %s\n",
                  cause != 0 ? std::strerror(cause) : "write error");
+    m_failed = true;
     return false;
+}
+
+bool write_answer(std::FILE* out, std::string_view text) {
+    AnswerOutput answer(out);
+    return answer.write(text) && answer.finish();
 }
 
 int answer_without_terminal(const CommandLine& command_line, const ExchangeRunner& run_exchange) {

@@ -3,8 +3,11 @@
 // error; the exchange commands through the runner they are given.
 #pragma once
 
+#include <signal.h>
+
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "app/command_line.h"
@@ -20,8 +23,36 @@ using ExchangeRunner = std::function<int(const CommandLine&)>;
 // arguments.
 int answer_without_terminal(const CommandLine& command_line, const ExchangeRunner& run_exchange);
 
-// Writes the whole text and flushes it; on failure says why on standard
-// error, naming what could not be written, and returns false.
+// An answer on standard output, written in parts and flushed at its end.
+// While it is written, a closed pipe ends the process quietly by SIGPIPE, as
+// it ends any filter whose reader has gone, whatever disposition the process
+// was started with; a file-size limit is a write error (EFBIG), not a
+// killing signal. Both are as they were again once it is finished.
+class AnswerOutput {
+  public:
+    explicit AnswerOutput(std::FILE* out);
+    ~AnswerOutput();
+    AnswerOutput(const AnswerOutput&) = delete;
+    AnswerOutput& operator=(const AnswerOutput&) = delete;
+
+    // False once a write has failed; the failure is said on standard error
+    // once, and nothing more is written.
+    bool write(std::string_view text);
+    // Writes what is held back and flushes it; false as write.
+    bool finish();
+
+  private:
+    bool write_held();
+
+    std::FILE* m_out;
+    std::string m_held;
+    bool m_failed = false;
+    struct sigaction m_pipe_action {};
+    struct sigaction m_size_action {};
+    sigset_t m_mask{};
+};
+
+// The whole text as one answer.
 bool write_answer(std::FILE* out, std::string_view text);
 
 // One line on standard error: what could not be done ("list") to the

@@ -3,8 +3,8 @@
 #include <libical/ical.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <string_view>
 
 #include "exchange/calendar_fields.h"
 #include "exchange/cp437_text.h"
@@ -28,9 +28,10 @@ icalproperty* text_property(const char* name, const std::string& value) {
     return p;
 }
 
-icalcomponent* event_of(const OccasionRecord& record, MonthDay day, int copy, std::time_t now) {
+icalcomponent* event_of(const OccasionRecord& record, MonthDay day, const std::string& uid,
+                        std::time_t now) {
     icalcomponent* event = icalcomponent_new_vevent();
-    icalcomponent_add_property(event, icalproperty_new_uid(event_uid(record, copy).c_str()));
+    icalcomponent_add_property(event, icalproperty_new_uid(uid.c_str()));
     icalcomponent_add_property(event, icalproperty_new_dtstamp(icaltime_from_timet_with_zone(
                                           now, 0, icaltimezone_get_utc_timezone())));
     icaltimetype start = icaltime_null_date();
@@ -68,15 +69,17 @@ icalcomponent* event_of(const OccasionRecord& record, MonthDay day, int copy, st
     return event;
 }
 
-}  // namespace
-
-std::string event_uid(const OccasionRecord& record, int copy) {
-    // FNV-1a, 64 bits, over the record's line as stored.
+// FNV-1a, 64 bits, over the record's line as stored.
+std::uint64_t line_hash(const OccasionRecord& record) {
     std::uint64_t hash = 0xcbf29ce484222325ULL;
     for (const char c : encode_record_line(record)) {
         hash ^= static_cast<unsigned char>(c);
         hash *= 0x100000001b3ULL;
     }
+    return hash;
+}
+
+std::string uid_of(std::uint64_t hash, int copy) {
     static constexpr char hex[] = "0123456789abcdef";
     std::string uid;
     for (int shift = 60; shift >= 0; shift -= 4) uid.push_back(hex[(hash >> shift) & 0xF]);
@@ -84,26 +87,53 @@ std::string event_uid(const OccasionRecord& record, int copy) {
     return uid.append("@tamborix");
 }
 
+// libical's text of a component, freed with the component.
+std::string text_of(icalcomponent* component) {
+    std::unique_ptr<icalcomponent, ComponentFree> owned(component);
+    char* text = icalcomponent_as_ical_string_r(component);
+    std::string copied(text);
+    icalmemory_free_buffer(text);
+    return copied;
+}
+
+constexpr std::string_view calendar_end = "END:VCALENDAR\r\n";
+
+}  // namespace
+
+std::string CalendarWriter::header() {
+    icalcomponent* calendar = icalcomponent_new_vcalendar();
+    icalcomponent_add_property(calendar, icalproperty_new_version("2.0"));
+    icalcomponent_add_property(calendar, icalproperty_new_prodid("-//tamborix//occasions//EN"));
+    icalcomponent_add_property(calendar, icalproperty_new_calscale("GREGORIAN"));
+    std::string text = text_of(calendar);
+    // The events go between the calendar's properties and its end.
+    text.resize(text.size() - calendar_end.size());
+    return text;
+}
+
+std::string CalendarWriter::footer() {
+    return std::string(calendar_end);
+}
+
+bool CalendarWriter::append_event(const OccasionRecord& record, std::string& text) {
+    const auto day = month_day_of(record.date.bytes());
+    if (!day) return false;
+    const std::uint64_t hash = line_hash(record);
+    text += text_of(event_of(record, *day, uid_of(hash, m_copies.next(hash)), m_now));
+    return true;
+}
+
+std::string event_uid(const OccasionRecord& record, int copy) {
+    return uid_of(line_hash(record), copy);
+}
+
 ExportedCalendar calendar_of(const std::vector<OccasionRecord>& records, std::time_t now) {
     ExportedCalendar exported;
-    std::unique_ptr<icalcomponent, ComponentFree> calendar(icalcomponent_new_vcalendar());
-    icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
-    icalcomponent_add_property(calendar.get(),
-                               icalproperty_new_prodid("-//tamborix//occasions//EN"));
-    icalcomponent_add_property(calendar.get(), icalproperty_new_calscale("GREGORIAN"));
-    std::map<std::string, int> copies;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const auto day = month_day_of(records[i].date.bytes());
-        if (!day) {
-            exported.left_out.push_back(i);
-            continue;
-        }
-        const int copy = ++copies[encode_record_line(records[i])];
-        icalcomponent_add_component(calendar.get(), event_of(records[i], *day, copy, now));
-    }
-    char* text = icalcomponent_as_ical_string_r(calendar.get());
-    exported.text = text;
-    icalmemory_free_buffer(text);
+    CalendarWriter writer(now);
+    exported.text = CalendarWriter::header();
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (!writer.append_event(records[i], exported.text)) exported.left_out.push_back(i);
+    exported.text += CalendarWriter::footer();
     return exported;
 }
 

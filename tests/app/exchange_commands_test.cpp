@@ -179,6 +179,18 @@ TEST_F(Exchange, ExportingNothingIsAnEmptyCalendar) {
     EXPECT_FALSE(file_exists(occasion_file));
 }
 
+TEST_F(Exchange, ADamagedFileExportsNoHalfCalendar) {
+    // Events enough for several blocks of output before the damage.
+    std::string file;
+    for (int i = 0; i < 1000; ++i) file += record_line("ANN " + std::to_string(i), "03/14", "NONE");
+    write_occasions(file + "\"BOB\",\"01/02\"\r\n");
+    const Outcome damaged = run("--export-ics");
+    EXPECT_EQ(damaged.status, 1);
+    EXPECT_EQ(damaged.output, "") << "nothing half-written";
+    EXPECT_TRUE(one_line(damaged.errors)) << damaged.errors;
+    EXPECT_NE(damaged.errors.find("Error 62"), std::string::npos) << damaged.errors;
+}
+
 // A contact file as an address book exports it: several cards, folded
 // lines, CR LF, a byte-order mark, grouped properties, version 2.1 and 4.0.
 const std::string three_contacts =

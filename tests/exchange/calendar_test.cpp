@@ -233,6 +233,55 @@ TEST(CalendarWriter, WithoutItsOwnPropertiesReadsBackFromTheSummaries) {
                    }));
 }
 
+// The bytes calendar programs have read from every export so far, UIDs and
+// folds included, made event by event.
+TEST(CalendarWriter, WritesTheCalendarEventByEventInItsKnownBytes) {
+    const std::vector<OccasionRecord> records = {
+        record("ANN SMITH", "03/14", "BIRTHDAY"),
+        record("NO DAY", "02/31", "NONE"),
+        record("M\x81LLER, REN\x90"
+               "E",
+               "02/29", "WEDDING; 10TH"),
+        record("ANN SMITH", "03/14", "BIRTHDAY"),
+        record("A NAME LONG ENOUGH TO BE FOLDED OVER TWO LINES OF THE CALENDAR", "12/31", "NONE"),
+    };
+    CalendarWriter writer(1798675200);
+    std::string text = CalendarWriter::header();
+    std::vector<bool> written;
+    for (const OccasionRecord& r : records) {
+        std::string event;
+        written.push_back(writer.append_event(r, event));
+        text += event;
+    }
+    text += CalendarWriter::footer();
+    EXPECT_EQ(written, (std::vector<bool>{true, false, true, true, true}));
+    const auto ann = [](const char* uid) {
+        return std::string("BEGIN:VEVENT\r\nUID:") + uid +
+               "@tamborix\r\nDTSTAMP:20261231T000000Z\r\nDTSTART;VALUE=DATE:20000314\r\n"
+               "RRULE:FREQ=YEARLY\r\nSUMMARY:ANN SMITH: BIRTHDAY\r\nTRANSP:TRANSPARENT\r\n"
+               "X-TAMBORIX-NAME:ANN SMITH\r\nX-TAMBORIX-OCCASION:BIRTHDAY\r\nEND:VEVENT\r\n";
+    };
+    EXPECT_EQ(text,
+              "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//tamborix//occasions//EN\r\n"
+              "CALSCALE:GREGORIAN\r\n" +
+                  ann("4b7d405af770047a") +
+                  "BEGIN:VEVENT\r\nUID:2ba12058da926dcf@tamborix\r\n"
+                  "DTSTAMP:20261231T000000Z\r\nDTSTART;VALUE=DATE:20000229\r\n"
+                  "RRULE:FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=2\r\n"
+                  "SUMMARY:M\xc3\xbcLLER\\, REN\xc3\x89"
+                  "E: WEDDING\\; 10TH\r\nTRANSP:TRANSPARENT\r\n"
+                  "X-TAMBORIX-NAME:M\xc3\xbcLLER, REN\xc3\x89"
+                  "E\r\nX-TAMBORIX-OCCASION:WEDDING; 10TH\r\nEND:VEVENT\r\n" +
+                  ann("4b7d405af770047a-2") +
+                  "BEGIN:VEVENT\r\nUID:dda2ba25f7f6fb69@tamborix\r\n"
+                  "DTSTAMP:20261231T000000Z\r\nDTSTART;VALUE=DATE:20001231\r\n"
+                  "RRULE:FREQ=YEARLY\r\n"
+                  "SUMMARY:A NAME LONG ENOUGH TO BE FOLDED OVER TWO LINES OF THE CALENDAR\r\n"
+                  "TRANSP:TRANSPARENT\r\n"
+                  "X-TAMBORIX-NAME:A NAME LONG ENOUGH TO BE FOLDED OVER TWO LINES OF THE \r\n"
+                  " CALENDAR\r\nX-TAMBORIX-OCCASION:NONE\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+}
+
 TEST(CalendarWriter, ARecordWithoutANameReadsBackAsNoRecord) {
     const ExportedCalendar exported =
         calendar_of({record("", "01/01", "PARTY"), record("", "01/02", "")}, 0);
