@@ -66,17 +66,41 @@ TEST(ImportFiles, NothingIsCreatedThroughALinkToNothing) {
     EXPECT_EQ(directory_entries(work), (std::vector<std::string>{"TAMBORIX", "cards.vcf"}));
 }
 
-// Whether the kernel refuses to follow a link in a sticky world-writable
-// directory for anyone but its owner or the directory's.
-bool links_protected() {
-    std::ifstream setting("/proc/sys/fs/protected_symlinks");
-    int value = 0;
-    return setting >> value && value == 1;
-}
+// The kernel's refusal to follow a link in a sticky world-writable
+// directory for anyone but its owner or the directory's, turned on for the
+// test where root may and restored after it; false where it stays off.
+class ProtectedLinks {
+  public:
+    ProtectedLinks() {
+        m_before = value();
+        if (m_before == 0 && set(1)) m_changed = true;
+    }
+    ~ProtectedLinks() {
+        if (m_changed) set(m_before);
+    }
+    bool on() const { return value() == 1; }
+
+  private:
+    static constexpr const char* setting = "/proc/sys/fs/protected_symlinks";
+    static int value() {
+        std::ifstream in(setting);
+        int v = -1;
+        return in >> v ? v : -1;
+    }
+    static bool set(int v) {
+        std::ofstream out(setting);
+        out << v << '\n';
+        out.close();
+        return static_cast<bool>(out) && value() == v;
+    }
+    int m_before = -1;
+    bool m_changed = false;
+};
 
 TEST(ImportFiles, ALinkAnotherUserPlantedInASharedDirectoryIsNotFollowed) {
     if (!running_as_root()) GTEST_SKIP() << "planting another user's link needs root";
-    if (!links_protected()) GTEST_SKIP() << "fs.protected_symlinks is not 1 on this machine";
+    const ProtectedLinks protection;
+    if (!protection.on()) GTEST_SKIP() << "fs.protected_symlinks is not 1 and cannot be set";
     constexpr uid_t nobody = 65534;
     e2e::TemporaryDirectory directory;
     const std::string shared = directory.file("shared");
