@@ -1,6 +1,7 @@
 #include "exchange/vcard_reader.h"
 
 #include "exchange/ascii_case.h"
+#include "exchange/character_set.h"
 #include "exchange/format_error.h"
 
 namespace tamborix {
@@ -8,27 +9,39 @@ namespace {
 
 struct PhysicalLine {
     std::string_view text;
-    int number;
+    int number = 0;
 };
 
-// Lines end in CR LF, LF or CR alone.
-std::vector<PhysicalLine> physical_lines(std::string_view bytes) {
-    std::vector<PhysicalLine> lines;
-    int number = 1;
-    while (!bytes.empty()) {
-        const std::size_t end = bytes.find_first_of("\r\n");
-        if (end == std::string_view::npos) {
-            lines.push_back({bytes, number});
-            break;
+// The file's lines one at a time, so that a file of empty lines costs no
+// memory per line. Lines end in CR LF, LF or CR alone.
+class PhysicalLines {
+  public:
+    explicit PhysicalLines(std::string_view bytes) : m_rest(bytes) { advance(); }
+
+    bool at_end() const { return m_at_end; }
+    const PhysicalLine& current() const { return m_current; }
+    void advance() {
+        if (m_rest.empty()) {
+            m_at_end = true;
+            return;
         }
-        lines.push_back({bytes.substr(0, end), number++});
-        const std::size_t after =
-            bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? end + 2
-                                                                                   : end + 1;
-        bytes.remove_prefix(after);
+        const std::size_t end = m_rest.find_first_of("\r\n");
+        ++m_current.number;
+        if (end == std::string_view::npos) {
+            m_current.text = m_rest;
+            m_rest = {};
+            return;
+        }
+        m_current.text = m_rest.substr(0, end);
+        const bool crlf = m_rest[end] == '\r' && end + 1 < m_rest.size() && m_rest[end + 1] == '\n';
+        m_rest.remove_prefix(end + (crlf ? 2 : 1));
     }
-    return lines;
-}
+
+  private:
+    std::string_view m_rest;
+    PhysicalLine m_current;
+    bool m_at_end = false;
+};
 
 std::string upper_case(std::string_view text) {
     std::string out(text);
@@ -158,20 +171,6 @@ std::string decoded_quoted_printable(std::string_view value) {
     return out;
 }
 
-std::string utf8_from_latin1(std::string_view bytes) {
-    std::string out;
-    for (const char b : bytes) {
-        const auto c = static_cast<unsigned char>(b);
-        if (c < 0x80) {
-            out.push_back(b);
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
 const VCardParameter* parameter_named(const std::vector<VCardParameter>& parameters,
                                       std::string_view name) {
     for (const VCardParameter& p : parameters)
@@ -189,12 +188,38 @@ bool is_quoted_printable(const ContentLine& content) {
     return is_encoded_as(content, "QUOTED-PRINTABLE");
 }
 
-// Version 2.1 lets a quoted-printable value break after '=' with no blank
-// at the start of the next line.
-bool breaks_softly(std::string_view logical) {
-    return logical.ends_with('=') &&
-           upper_case(logical.substr(0, logical.find(':'))).find("QUOTED-PRINTABLE") !=
-               std::string::npos;
+bool contains_ignoring_case(std::string_view text, std::string_view upper_word) {
+    for (std::size_t i = 0; i + upper_word.size() <= text.size(); ++i)
+        if (begins_with_ignoring_case(text.substr(i), upper_word)) return true;
+    return false;
+}
+
+// The lines of one content line, its folds undone. Version 2.1 lets a
+// quoted-printable value break after '=' with no blank at the start of the
+// next line; such a value's line is not unfolded further here. Whether the
+// line is quoted-printable is decided once, when its first colon arrives, so
+// that a line of many folds costs its length and not its length squared.
+std::string unfolded_line(PhysicalLines& lines, bool keeps_fold_blank) {
+    std::string logical(lines.current().text);
+    lines.advance();
+    std::size_t colon = logical.find(':');
+    bool quoted_printable =
+        colon != std::string::npos &&
+        contains_ignoring_case(std::string_view(logical).substr(0, colon), "QUOTED-PRINTABLE");
+    while (!lines.at_end() && !lines.current().text.empty() &&
+           (lines.current().text[0] == ' ' || lines.current().text[0] == '\t')) {
+        if (quoted_printable && logical.ends_with('=')) break;
+        const std::size_t old_size = logical.size();
+        logical += lines.current().text.substr(keeps_fold_blank ? 0 : 1);
+        lines.advance();
+        if (colon == std::string::npos) {
+            colon = logical.find(':', old_size);
+            quoted_printable = colon != std::string::npos &&
+                               contains_ignoring_case(std::string_view(logical).substr(0, colon),
+                                                      "QUOTED-PRINTABLE");
+        }
+    }
+    return logical;
 }
 
 bool is_base64_line(std::string_view text) {
@@ -205,16 +230,19 @@ bool is_base64_line(std::string_view text) {
     return true;
 }
 
-std::string decoded_value(const ContentLine& content, std::string_view raw, int line) {
+std::string decoded_value(const ContentLine& content, std::string_view raw, int line,
+                          CharacterSetDecoder& decoder) {
     const bool quoted_printable = is_quoted_printable(content);
     std::string value = quoted_printable ? decoded_quoted_printable(raw) : std::string(raw);
     const VCardParameter* charset = parameter_named(content.parameters, "CHARSET");
     if (!charset || charset->values.empty()) return value;
-    const std::string name = upper_case(charset->values.front());
-    if (name == "UTF-8" || name == "US-ASCII") return value;
-    if (name == "ISO-8859-1" || name == "LATIN1" || name == "WINDOWS-1252")
-        return utf8_from_latin1(value);
-    fail(line, "character set " + charset->values.front() + " is not read");
+    const std::string& name = charset->values.front();
+    if (equal_ignoring_case(name, "UTF-8") || equal_ignoring_case(name, "US-ASCII")) return value;
+    // Bytes the set does not hold become U+FFFD, which the code page shows
+    // as '?': the rest of the value is still worth reading.
+    std::optional<std::string> utf8 = decoder.utf8_of(value, name);
+    if (!utf8) fail(line, "unknown character set " + name);
+    return std::move(*utf8);
 }
 
 }  // namespace
@@ -239,20 +267,17 @@ std::vector<VCard> read_vcards(std::string_view bytes) {
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))
         fail(0, "text in UTF-16 is not read; save the contacts as UTF-8");
-    const std::vector<PhysicalLine> lines = physical_lines(bytes);
+    PhysicalLines lines(bytes);
+    CharacterSetDecoder decoder;
 
     std::vector<VCard> cards;
     bool in_card = false;
-    for (std::size_t next = 0; next < lines.size();) {
-        const int line = lines[next].number;
+    while (!lines.at_end()) {
+        const int line = lines.current().number;
         // Version 2.1 folds only where a blank stands and keeps it; the
         // later versions insert the blank that folding adds.
         const bool keeps_fold_blank = in_card && cards.back().version == "2.1";
-        std::string logical(lines[next++].text);
-        while (next < lines.size() && !lines[next].text.empty() && !breaks_softly(logical) &&
-               (lines[next].text[0] == ' ' || lines[next].text[0] == '\t')) {
-            logical += lines[next++].text.substr(keeps_fold_blank ? 0 : 1);
-        }
+        const std::string logical = unfolded_line(lines, keeps_fold_blank);
         if (logical.find_first_not_of(" \t") == std::string::npos) continue;
 
         const bool caret_escapes = in_card && cards.back().version == "4.0";
@@ -260,17 +285,20 @@ std::vector<VCard> read_vcards(std::string_view bytes) {
         std::string raw(content.value);
         // A quoted-printable value ending in '=' goes on in the next line.
         if (is_quoted_printable(content)) {
-            while (raw.ends_with('=') && next < lines.size()) {
+            while (raw.ends_with('=') && !lines.at_end()) {
                 raw.pop_back();
-                raw += lines[next++].text;
+                raw += lines.current().text;
+                lines.advance();
             }
         }
         // Version 2.1 runs base64 data on over lines of its own, up to an
         // empty line.
         if (in_card && cards.back().version == "2.1" &&
             (is_encoded_as(content, "BASE64") || is_encoded_as(content, "B"))) {
-            while (next < lines.size() && is_base64_line(lines[next].text))
-                raw += lines[next++].text;
+            while (!lines.at_end() && is_base64_line(lines.current().text)) {
+                raw += lines.current().text;
+                lines.advance();
+            }
         }
 
         if (content.name == "BEGIN") {
@@ -298,7 +326,7 @@ std::vector<VCard> read_vcards(std::string_view bytes) {
         property.line = line;
         property.group = std::move(content.group);
         property.name = std::move(content.name);
-        property.value = decoded_value(content, raw, line);
+        property.value = decoded_value(content, raw, line, decoder);
         property.parameters = std::move(content.parameters);
         cards.back().properties.push_back(std::move(property));
     }
