@@ -1,5 +1,11 @@
 #include "exchange/vcard_occasions.h"
 
+#include <map>
+#include <set>
+#include <utility>
+
+#include "exchange/ascii_case.h"
+
 namespace tamborix {
 namespace {
 
@@ -48,15 +54,56 @@ std::string name_of(const VCard& card) {
     return name;
 }
 
+// The properties whose value is a day the card's person keeps each year.
 struct CardDate {
     const char* property;
-    const char* occasion;
+    const char* occasion;  // nullptr: named by the label of its group
 };
 constexpr CardDate card_dates[] = {
     {"BDAY", "BIRTHDAY"},
     {"ANNIVERSARY", "ANNIVERSARY"},
     {"X-ANNIVERSARY", "ANNIVERSARY"},
+    {"X-EVOLUTION-ANNIVERSARY", "ANNIVERSARY"},
+    {"X-KADDRESSBOOK-X-ANNIVERSARY", "ANNIVERSARY"},
+    {"X-MS-ANNIVERSARY", "ANNIVERSARY"},
+    {"X-ABDATE", nullptr},
 };
+
+const CardDate* card_date_of(const VCardProperty& property) {
+    for (const CardDate& kind : card_dates)
+        if (property.name == kind.property) return &kind;
+    return nullptr;
+}
+
+// The X-ABLABEL of each group, read once per card: a card may hold many
+// labelled dates.
+std::map<std::string, std::string> labels_of(const VCard& card) {
+    std::map<std::string, std::string> labels;
+    for (const VCardProperty& property : card.properties)
+        if (property.name == "X-ABLABEL" && !property.group.empty())
+            labels.emplace(property.group, trimmed(unescaped_text(property.value)));
+    return labels;
+}
+
+// The occasion a labelled date stands for. The address book's own labels
+// come wrapped as "_$!<Anniversary>!$_"; a label the person typed, such as
+// "Name day", is the occasion as it is. A date with no label, or with the
+// book's "Other", is still a day that comes back each year in the person's
+// life, which is what this program calls an anniversary; "OTHER" would say
+// nothing in the listing.
+BasicString occasion_of_label(std::string_view label) {
+    if (label.starts_with("_$!<") && label.ends_with(">!$_"))
+        label = label.substr(4, label.size() - 8);
+    if (label.empty() || equal_ignoring_case(label, "Other") ||
+        equal_ignoring_case(label, "Anniversary"))
+        return BasicString("ANNIVERSARY");
+    if (equal_ignoring_case(label, "Birthday")) return BasicString("BIRTHDAY");
+    // Cut to the listing's occasion column, as the calendar's summaries are,
+    // and without the blank the cut may leave at its end.
+    const BasicString occasion =
+        entered_field(imported_field(label).bytes().substr(0, occasion_width));
+    return occasion.empty() ? BasicString("ANNIVERSARY") : occasion;
+}
 
 }  // namespace
 
@@ -104,29 +151,35 @@ ImportBatch occasions_of_cards(const std::vector<VCard>& cards) {
             batch.skipped.push_back({card.line, {}, "no name"});
             continue;
         }
+        const std::map<std::string, std::string> labels = labels_of(card);
+        // A card giving one day twice (an anniversary written both in the
+        // standard and in its address book's own way) is one occasion.
+        std::set<std::pair<std::string, std::string>> given;
         bool any_date = false;
         for (const VCardProperty& property : card.properties) {
-            for (const CardDate& kind : card_dates) {
-                if (property.name != kind.property) continue;
-                any_date = true;
-                if (property.has_parameter_value("VALUE", "text")) {
-                    batch.skipped.push_back(
-                        {property.line, name, std::string(kind.property) + " given as text"});
-                    continue;
-                }
-                const auto day = month_day_of_card_date(property.value);
-                if (const std::string* why = std::get_if<std::string>(&day)) {
-                    batch.skipped.push_back({property.line, name, *why});
-                    continue;
-                }
-                batch.occasions.push_back(
-                    {{name_field, BasicString(date_field_of(std::get<MonthDay>(day))),
-                      BasicString(kind.occasion)},
-                     card.line,
-                     name,
-                     {},
-                     false});
+            const CardDate* kind = card_date_of(property);
+            if (!kind) continue;
+            any_date = true;
+            if (property.has_parameter_value("VALUE", "text")) {
+                batch.skipped.push_back(
+                    {property.line, name, std::string(kind->property) + " given as text"});
+                continue;
             }
+            const auto day = month_day_of_card_date(property.value);
+            if (const std::string* why = std::get_if<std::string>(&day)) {
+                batch.skipped.push_back({property.line, name, *why});
+                continue;
+            }
+            BasicString occasion(kind->occasion ? kind->occasion : "");
+            if (!kind->occasion) {
+                const auto label = labels.find(property.group);
+                occasion =
+                    occasion_of_label(label == labels.end() ? std::string_view() : label->second);
+            }
+            const std::string date = date_field_of(std::get<MonthDay>(day));
+            if (!given.emplace(date, occasion.str()).second) continue;
+            batch.occasions.push_back(
+                {{name_field, BasicString(date), occasion}, card.line, name, {}, false});
         }
         if (!any_date) batch.skipped.push_back({card.line, name, "no date"});
     }
