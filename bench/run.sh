@@ -23,7 +23,7 @@ done
 mkdir -p "$out"
 echo "building in $build (log: $out/build.log)"
 if ! { (cd "$root" && cmake --preset bench) &&
-       cmake --build "$build" -j"$(nproc)" --target tamborix title_only tamborix_figures micro_reader micro_renderer
+       cmake --build "$build" -j"$(nproc)" --target tamborix title_only tamborix_figures micro_reader micro_renderer micro_cards
      } >"$out/build.log" 2>&1; then
     tail -n 30 "$out/build.log"
     exit 1
@@ -32,6 +32,7 @@ fi
 echo "== micro-benchmarks"
 "$build/bench/micro_reader" --benchmark_min_time="$min_time" | tee "$out/micro_reader.txt"
 "$build/bench/micro_renderer" --benchmark_min_time="$min_time" | tee "$out/micro_renderer.txt"
+"$build/bench/micro_cards" --benchmark_min_time="$min_time" | tee "$out/micro_cards.txt"
 
 echo "== figures of the whole program"
 "$build/bench/tamborix_figures" --out "$out" "$@" | tee "$out/figures.txt"
