@@ -63,8 +63,7 @@ ImportBatch occasions_of_file(const std::string& shown, std::string file_bytes) 
         if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
         const std::size_t start = text.find_first_not_of(" \t\r\n");
         text.remove_prefix(start == std::string_view::npos ? text.size() : start);
-        if (begins_with_ignoring_case(text, "BEGIN:VCARD"))
-            return occasions_of_cards(read_vcards(bytes));
+        if (begins_with_ignoring_case(text, "BEGIN:VCARD")) return occasions_of_card_text(bytes);
         if (begins_with_ignoring_case(text, "BEGIN:VCALENDAR")) return occasions_of_calendar(bytes);
     } catch (const FormatError& e) {
         std::string where = shown;

@@ -23,6 +23,8 @@ class CharacterSetDecoder {
     CharacterSetDecoder& operator=(const CharacterSetDecoder&) = delete;
     ~CharacterSetDecoder();
 
+    bool knows(std::string_view set_name) { return converter_for(set_name) != nullptr; }
+
     // The text as UTF-8; nullopt when the set is unknown, or when a byte is
     // invalid and `invalid` is refuse.
     std::optional<std::string> utf8_of(std::string_view bytes, std::string_view set_name,

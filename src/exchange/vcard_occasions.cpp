@@ -142,47 +142,67 @@ std::variant<MonthDay, std::string> month_day_of_card_date(std::string_view valu
     return MonthDay{month, day};
 }
 
-ImportBatch occasions_of_cards(const std::vector<VCard>& cards) {
-    ImportBatch batch;
-    for (const VCard& card : cards) {
-        const std::string name = name_of(card);
-        const BasicString name_field = imported_field(name);
-        if (name_field.empty()) {
-            batch.skipped.push_back({card.line, {}, "no name"});
+namespace {
+
+void add_occasions_of(const VCard& card, ImportBatch& batch) {
+    const std::string name = name_of(card);
+    const BasicString name_field = imported_field(name);
+    if (name_field.empty()) {
+        batch.skipped.push_back({card.line, {}, "no name"});
+        return;
+    }
+    const std::map<std::string, std::string> labels = labels_of(card);
+    // A card giving one day twice (an anniversary written both in the
+    // standard and in its address book's own way) is one occasion.
+    std::set<std::pair<std::string, std::string>> given;
+    bool any_date = false;
+    for (const VCardProperty& property : card.properties) {
+        const CardDate* kind = card_date_of(property);
+        if (!kind) continue;
+        any_date = true;
+        if (property.has_parameter_value("VALUE", "text")) {
+            batch.skipped.push_back(
+                {property.line, name, std::string(kind->property) + " given as text"});
             continue;
         }
-        const std::map<std::string, std::string> labels = labels_of(card);
-        // A card giving one day twice (an anniversary written both in the
-        // standard and in its address book's own way) is one occasion.
-        std::set<std::pair<std::string, std::string>> given;
-        bool any_date = false;
-        for (const VCardProperty& property : card.properties) {
-            const CardDate* kind = card_date_of(property);
-            if (!kind) continue;
-            any_date = true;
-            if (property.has_parameter_value("VALUE", "text")) {
-                batch.skipped.push_back(
-                    {property.line, name, std::string(kind->property) + " given as text"});
-                continue;
-            }
-            const auto day = month_day_of_card_date(property.value);
-            if (const std::string* why = std::get_if<std::string>(&day)) {
-                batch.skipped.push_back({property.line, name, *why});
-                continue;
-            }
-            BasicString occasion(kind->occasion ? kind->occasion : "");
-            if (!kind->occasion) {
-                const auto label = labels.find(property.group);
-                occasion =
-                    occasion_of_label(label == labels.end() ? std::string_view() : label->second);
-            }
-            const std::string date = date_field_of(std::get<MonthDay>(day));
-            if (!given.emplace(date, occasion.str()).second) continue;
-            batch.occasions.push_back(
-                {{name_field, BasicString(date), occasion}, card.line, name, {}, false});
+        const auto day = month_day_of_card_date(property.value);
+        if (const std::string* why = std::get_if<std::string>(&day)) {
+            batch.skipped.push_back({property.line, name, *why});
+            continue;
         }
-        if (!any_date) batch.skipped.push_back({card.line, name, "no date"});
+        BasicString occasion(kind->occasion ? kind->occasion : "");
+        if (!kind->occasion) {
+            const auto label = labels.find(property.group);
+            occasion =
+                occasion_of_label(label == labels.end() ? std::string_view() : label->second);
+        }
+        const std::string date = date_field_of(std::get<MonthDay>(day));
+        if (!given.emplace(date, occasion.str()).second) continue;
+        batch.occasions.push_back(
+            {{name_field, BasicString(date), occasion}, card.line, name, {}, false});
     }
+    if (!any_date) batch.skipped.push_back({card.line, name, "no date"});
+}
+
+// The properties the occasions are made of.
+bool gives_occasions(std::string_view name) {
+    if (name == "FN" || name == "N" || name == "X-ABLABEL") return true;
+    for (const CardDate& kind : card_dates)
+        if (name == kind.property) return true;
+    return false;
+}
+
+}  // namespace
+
+ImportBatch occasions_of_cards(const std::vector<VCard>& cards) {
+    ImportBatch batch;
+    for (const VCard& card : cards) add_occasions_of(card, batch);
+    return batch;
+}
+
+ImportBatch occasions_of_card_text(std::string_view bytes) {
+    ImportBatch batch;
+    read_vcards(bytes, gives_occasions, [&](VCard&& card) { add_occasions_of(card, batch); });
     return batch;
 }
 

@@ -19,5 +19,8 @@ namespace tamborix {
 std::variant<MonthDay, std::string> month_day_of_card_date(std::string_view value);
 
 ImportBatch occasions_of_cards(const std::vector<VCard>& cards);
+// The same, read from the file's text a card at a time and keeping only the
+// properties occasions are made of. Fails with FormatError.
+ImportBatch occasions_of_card_text(std::string_view bytes);
 
 }  // namespace tamborix

@@ -230,6 +230,17 @@ bool is_base64_line(std::string_view text) {
     return true;
 }
 
+bool is_utf8_set(std::string_view name) {
+    return equal_ignoring_case(name, "UTF-8") || equal_ignoring_case(name, "US-ASCII");
+}
+
+void check_character_set(const ContentLine& content, int line, CharacterSetDecoder& decoder) {
+    const VCardParameter* charset = parameter_named(content.parameters, "CHARSET");
+    if (!charset || charset->values.empty() || is_utf8_set(charset->values.front())) return;
+    if (!decoder.knows(charset->values.front()))
+        fail(line, "unknown character set " + charset->values.front());
+}
+
 std::string decoded_value(const ContentLine& content, std::string_view raw, int line,
                           CharacterSetDecoder& decoder) {
     const bool quoted_printable = is_quoted_printable(content);
@@ -237,7 +248,7 @@ std::string decoded_value(const ContentLine& content, std::string_view raw, int 
     const VCardParameter* charset = parameter_named(content.parameters, "CHARSET");
     if (!charset || charset->values.empty()) return value;
     const std::string& name = charset->values.front();
-    if (equal_ignoring_case(name, "UTF-8") || equal_ignoring_case(name, "US-ASCII")) return value;
+    if (is_utf8_set(name)) return value;
     // Bytes the set does not hold become U+FFFD, which the code page shows
     // as '?': the rest of the value is still worth reading.
     std::optional<std::string> utf8 = decoder.utf8_of(value, name);
@@ -263,24 +274,25 @@ const VCardProperty* VCard::first(std::string_view name) const {
     return nullptr;
 }
 
-std::vector<VCard> read_vcards(std::string_view bytes) {
+void read_vcards(std::string_view bytes, const PropertyFilter& keep, const CardReceiver& receive) {
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))
         fail(0, "text in UTF-16 is not read; save the contacts as UTF-8");
     PhysicalLines lines(bytes);
     CharacterSetDecoder decoder;
 
-    std::vector<VCard> cards;
+    VCard card;
     bool in_card = false;
+    bool any_card = false;
     while (!lines.at_end()) {
         const int line = lines.current().number;
         // Version 2.1 folds only where a blank stands and keeps it; the
         // later versions insert the blank that folding adds.
-        const bool keeps_fold_blank = in_card && cards.back().version == "2.1";
+        const bool keeps_fold_blank = in_card && card.version == "2.1";
         const std::string logical = unfolded_line(lines, keeps_fold_blank);
         if (logical.find_first_not_of(" \t") == std::string::npos) continue;
 
-        const bool caret_escapes = in_card && cards.back().version == "4.0";
+        const bool caret_escapes = in_card && card.version == "4.0";
         ContentLine content = parse_content_line(logical, line, caret_escapes);
         std::string raw(content.value);
         // A quoted-printable value ending in '=' goes on in the next line.
@@ -293,7 +305,7 @@ std::vector<VCard> read_vcards(std::string_view bytes) {
         }
         // Version 2.1 runs base64 data on over lines of its own, up to an
         // empty line.
-        if (in_card && cards.back().version == "2.1" &&
+        if (in_card && card.version == "2.1" &&
             (is_encoded_as(content, "BASE64") || is_encoded_as(content, "B"))) {
             while (!lines.at_end() && is_base64_line(lines.current().text)) {
                 raw += lines.current().text;
@@ -305,21 +317,28 @@ std::vector<VCard> read_vcards(std::string_view bytes) {
             if (!equal_ignoring_case(raw, "VCARD")) fail(line, "BEGIN:" + raw + " inside contacts");
             if (in_card) fail(line, "a card begins inside another card");
             in_card = true;
-            cards.push_back({.line = line, .version = {}, .properties = {}});
+            card = {.line = line, .version = {}, .properties = {}};
             continue;
         }
         if (!in_card) fail(line, "text outside a card");
         if (content.name == "END") {
             if (!equal_ignoring_case(raw, "VCARD")) fail(line, "END:" + raw + " inside a card");
-            if (cards.back().version.empty()) fail(cards.back().line, "the card has no VERSION");
+            if (card.version.empty()) fail(card.line, "the card has no VERSION");
             in_card = false;
+            any_card = true;
+            receive(std::move(card));
             continue;
         }
         if (content.name == "VERSION") {
             if (raw != "2.1" && raw != "3.0" && raw != "4.0")
                 fail(line, "vCard version " + raw + " is not read");
-            if (!cards.back().version.empty()) fail(line, "a second VERSION");
-            cards.back().version = raw;
+            if (!card.version.empty()) fail(line, "a second VERSION");
+            card.version = raw;
+            continue;
+        }
+        if (!keep(content.name)) {
+            // Not kept, but a character set nobody knows still fails the file.
+            check_character_set(content, line, decoder);
             continue;
         }
         VCardProperty property;
@@ -328,10 +347,17 @@ std::vector<VCard> read_vcards(std::string_view bytes) {
         property.name = std::move(content.name);
         property.value = decoded_value(content, raw, line, decoder);
         property.parameters = std::move(content.parameters);
-        cards.back().properties.push_back(std::move(property));
+        card.properties.push_back(std::move(property));
     }
-    if (in_card) fail(cards.back().line, "the card has no END:VCARD");
-    if (cards.empty()) fail(0, "no contact cards");
+    if (in_card) fail(card.line, "the card has no END:VCARD");
+    if (!any_card) fail(0, "no contact cards");
+}
+
+std::vector<VCard> read_vcards(std::string_view bytes) {
+    std::vector<VCard> cards;
+    read_vcards(
+        bytes, [](std::string_view) { return true; },
+        [&](VCard&& card) { cards.push_back(std::move(card)); });
     return cards;
 }
 

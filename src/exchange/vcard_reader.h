@@ -4,6 +4,7 @@
 // card's content line fails the whole file with its line number.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,7 +38,16 @@ struct VCard {
     const VCardProperty* first(std::string_view name) const;
 };
 
-// Fails with FormatError.
+// Whether a property of this (upper-case) name is kept in its card.
+using PropertyFilter = std::function<bool(std::string_view name)>;
+using CardReceiver = std::function<void(VCard&& card)>;
+
+// Each card handed on as soon as its END:VCARD is read, holding only the
+// properties `keep` wants: the others are checked and dropped, so that a
+// reader after a few properties holds one card of those at a time.
+// Fails with FormatError, possibly after some cards were handed on.
+void read_vcards(std::string_view bytes, const PropertyFilter& keep, const CardReceiver& receive);
+// Every card with every property.
 std::vector<VCard> read_vcards(std::string_view bytes);
 
 // A text value with its escapes undone: \\ \, \; and \n (or \N).

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "exchange/file_text.h"
+#include "exchange/format_error.h"
 #include "exchange/vcard_occasions.h"
 
 namespace tamborix {
@@ -101,8 +102,7 @@ std::string utf16le(std::u16string_view text) {
     return bytes;
 }
 
-std::vector<std::string> occasions_and_skips(const std::string& file) {
-    const ImportBatch batch = occasions_of_cards(read_vcards(utf8_of_file_text(file)));
+std::vector<std::string> occasions_and_skips(const ImportBatch& batch) {
     std::vector<std::string> got;
     for (const auto& o : batch.occasions)
         got.push_back(std::to_string(o.line) + "|" + o.who + "|" + o.record.date.str() + "|" +
@@ -210,7 +210,12 @@ TEST(CardOccasions, TheShapesAddressBooksWrite) {
          "X-EVOLUTION-ANNIVERSARY:2001-06-09\nitem1.X-ABDATE:2001-06-09\nEND:VCARD\n",
          {"1|Ann|06/09|ANNIVERSARY"}},
     };
-    for (const auto& b : books) EXPECT_EQ(occasions_and_skips(b.file), b.occasions) << b.book;
+    for (const auto& b : books) {
+        const std::string text = utf8_of_file_text(b.file);
+        EXPECT_EQ(occasions_and_skips(occasions_of_card_text(text)), b.occasions) << b.book;
+        EXPECT_EQ(occasions_and_skips(occasions_of_cards(read_vcards(text))), b.occasions)
+            << b.book;
+    }
 }
 
 TEST(CardOccasions, FieldsAreConvertedAndCutAsTheEntryScreenStoresThem) {
@@ -221,6 +226,24 @@ TEST(CardOccasions, FieldsAreConvertedAndCutAsTheEntryScreenStoresThem) {
     ASSERT_EQ(batch.occasions.size(), 2u);
     EXPECT_EQ(batch.occasions[0].record.name.str(), "\x90mile ?");
     EXPECT_EQ(batch.occasions[1].record.name.str(), std::string(254, 'x'));
+}
+
+// The properties dropped as the cards are read are still checked: a
+// character set nobody knows fails the file, as it does when every
+// property is kept.
+TEST(CardOccasions, AnUnknownCharacterSetFailsTheFileEvenWhereNoOccasionIs) {
+    const std::string file = card("FN:Ann\r\nBDAY:--0101\r\nNOTE;CHARSET=X-NO-SUCH-SET:a\r\n");
+    for (const auto& read :
+         {+[](const std::string& f) { return occasions_of_card_text(f); },
+          +[](const std::string& f) { return occasions_of_cards(read_vcards(f)); }}) {
+        try {
+            read(file);
+            ADD_FAILURE() << "read";
+        } catch (const FormatError& e) {
+            EXPECT_EQ(e.line(), 5);
+            EXPECT_STREQ(e.what(), "unknown character set X-NO-SUCH-SET");
+        }
+    }
 }
 
 }  // namespace
