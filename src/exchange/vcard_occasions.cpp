@@ -1,6 +1,7 @@
 #include "exchange/vcard_occasions.h"
 
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -30,15 +31,11 @@ std::string trimmed(std::string_view text) {
 }
 
 // FN, else the parts of N in reading order: prefixes, given, additional,
-// family, suffixes.
-std::string name_of(const VCard& card) {
-    if (const VCardProperty* fn = card.first("FN")) {
-        std::string name = trimmed(unescaped_text(fn->value));
-        if (!name.empty()) return name;
-    }
-    const VCardProperty* n = card.first("N");
-    if (!n) return {};
-    const std::vector<std::string> parts = value_parts(n->value, ';');
+// family, suffixes. Each is the raw value of the card's first such
+// property.
+std::string name_of(std::string_view fn, std::string_view n) {
+    if (std::string name = trimmed(unescaped_text(fn)); !name.empty()) return name;
+    const std::vector<std::string> parts = value_parts(n, ';');
     std::string name;
     for (const std::size_t i : {3, 1, 2, 0, 4}) {
         if (i >= parts.size()) continue;
@@ -56,7 +53,7 @@ std::string name_of(const VCard& card) {
 
 // The properties whose value is a day the card's person keeps each year.
 struct CardDate {
-    const char* property;
+    std::string_view property;
     const char* occasion;  // nullptr: named by the label of its group
 };
 constexpr CardDate card_dates[] = {
@@ -69,20 +66,10 @@ constexpr CardDate card_dates[] = {
     {"X-ABDATE", nullptr},
 };
 
-const CardDate* card_date_of(const VCardProperty& property) {
+const CardDate* card_date_of(std::string_view property_name) {
     for (const CardDate& kind : card_dates)
-        if (property.name == kind.property) return &kind;
+        if (property_name == kind.property) return &kind;
     return nullptr;
-}
-
-// The X-ABLABEL of each group, read once per card: a card may hold many
-// labelled dates.
-std::map<std::string, std::string> labels_of(const VCard& card) {
-    std::map<std::string, std::string> labels;
-    for (const VCardProperty& property : card.properties)
-        if (property.name == "X-ABLABEL" && !property.group.empty())
-            labels.emplace(property.group, trimmed(unescaped_text(property.value)));
-    return labels;
 }
 
 // The occasion a labelled date stands for. The address book's own labels
@@ -144,65 +131,131 @@ std::variant<MonthDay, std::string> month_day_of_card_date(std::string_view valu
 
 namespace {
 
-void add_occasions_of(const VCard& card, ImportBatch& batch) {
-    const std::string name = name_of(card);
-    const BasicString name_field = imported_field(name);
-    if (name_field.empty()) {
-        batch.skipped.push_back({card.line, {}, "no name"});
-        return;
+// The occasions of each card, worked out property by property as they are
+// read: of a card's dates only the days found are kept until its end, when
+// its name and labels are known, so that a card of many dates costs what
+// it gives and not its properties.
+class OccasionCollector final : public VCardEvents {
+  public:
+    explicit OccasionCollector(ImportBatch& batch) : m_batch(batch) {}
+
+    void card_begins(int line) override {
+        m_card = Card();
+        m_card.line = line;
     }
-    const std::map<std::string, std::string> labels = labels_of(card);
-    // A card giving one day twice (an anniversary written both in the
-    // standard and in its address book's own way) is one occasion.
-    std::set<std::pair<std::string, std::string>> given;
-    bool any_date = false;
-    for (const VCardProperty& property : card.properties) {
-        const CardDate* kind = card_date_of(property);
-        if (!kind) continue;
-        any_date = true;
+
+    bool wants(std::string_view name) const override {
+        return name == "FN" || name == "N" || name == "X-ABLABEL" || card_date_of(name);
+    }
+
+    void property_read(VCardProperty&& property) override {
+        Card& card = m_card;
+        if (property.name == "FN" || property.name == "N") {
+            std::optional<std::string>& first = property.name == "FN" ? card.fn : card.n;
+            if (!first) first = std::move(property.value);
+            return;
+        }
+        if (property.name == "X-ABLABEL") {
+            if (!property.group.empty())
+                card.labels.emplace(std::move(property.group),
+                                    trimmed(unescaped_text(property.value)));
+            return;
+        }
+        const CardDate* kind = card_date_of(property.name);
+        card.any_date = true;
         if (property.has_parameter_value("VALUE", "text")) {
-            batch.skipped.push_back(
-                {property.line, name, std::string(kind->property) + " given as text"});
-            continue;
+            skip(property.line, std::string(kind->property) + " given as text");
+            return;
         }
         const auto day = month_day_of_card_date(property.value);
         if (const std::string* why = std::get_if<std::string>(&day)) {
-            batch.skipped.push_back({property.line, name, *why});
-            continue;
+            skip(property.line, *why);
+            return;
         }
-        BasicString occasion(kind->occasion ? kind->occasion : "");
-        if (!kind->occasion) {
-            const auto label = labels.find(property.group);
-            occasion =
-                occasion_of_label(label == labels.end() ? std::string_view() : label->second);
-        }
-        const std::string date = date_field_of(std::get<MonthDay>(day));
-        if (!given.emplace(date, occasion.str()).second) continue;
-        batch.occasions.push_back(
-            {{name_field, BasicString(date), occasion}, card.line, name, {}, false});
+        const MonthDay found = std::get<MonthDay>(day);
+        // A day given twice with one occasion (an anniversary written in the
+        // standard way and in the address book's own) is one occasion.
+        if (kind->occasion &&
+            !card.fixed.emplace(found.month * 32 + found.day, kind->occasion).second)
+            return;
+        card.days.push_back({found, kind, kind->occasion ? std::string() : property.group});
     }
-    if (!any_date) batch.skipped.push_back({card.line, name, "no date"});
-}
 
-// The properties the occasions are made of.
-bool gives_occasions(std::string_view name) {
-    if (name == "FN" || name == "N" || name == "X-ABLABEL") return true;
-    for (const CardDate& kind : card_dates)
-        if (name == kind.property) return true;
-    return false;
-}
+    void card_ends(const std::string&) override {
+        Card& card = m_card;
+        const std::string name = name_of(card.fn.value_or(""), card.n.value_or(""));
+        const BasicString name_field = imported_field(name);
+        if (name_field.empty()) {
+            m_batch.skipped.push_back({card.line, {}, "no name"});
+            return;
+        }
+        for (SkippedEntry& skipped : card.skipped) {
+            skipped.who = name;
+            m_batch.skipped.push_back(std::move(skipped));
+        }
+        std::set<std::pair<std::string, std::string>> given;
+        for (const Day& day : card.days) {
+            BasicString occasion(day.kind->occasion ? day.kind->occasion : "");
+            if (!day.kind->occasion) {
+                const auto label = card.labels.find(day.group);
+                occasion = occasion_of_label(label == card.labels.end() ? std::string_view()
+                                                                        : label->second);
+            }
+            const std::string date = date_field_of(day.day);
+            if (!given.emplace(date, occasion.str()).second) continue;
+            m_batch.occasions.push_back(
+                {{name_field, BasicString(date), occasion}, card.line, name, {}, false});
+        }
+        if (!card.any_date) m_batch.skipped.push_back({card.line, name, "no date"});
+    }
+
+  private:
+    // A card's dates that failed for one reason are named once, at the
+    // first: the card is what the person looks for, and a card of a
+    // million unreadable dates is one line of the report, not a million.
+    void skip(int line, std::string reason) {
+        for (const SkippedEntry& skipped : m_card.skipped)
+            if (skipped.reason == reason) return;
+        m_card.skipped.push_back({line, {}, std::move(reason)});
+    }
+
+    struct Day {
+        MonthDay day;
+        const CardDate* kind;
+        std::string group;  // of a labelled date
+    };
+    struct Card {
+        int line = 0;
+        std::optional<std::string> fn, n;
+        std::map<std::string, std::string> labels;  // the first of each group
+        std::vector<Day> days;
+        std::set<std::pair<int, std::string_view>> fixed;  // days of a fixed occasion
+        std::vector<SkippedEntry> skipped;
+        bool any_date = false;
+    };
+
+    ImportBatch& m_batch;
+    Card m_card;
+};
 
 }  // namespace
 
 ImportBatch occasions_of_cards(const std::vector<VCard>& cards) {
     ImportBatch batch;
-    for (const VCard& card : cards) add_occasions_of(card, batch);
+    OccasionCollector collector(batch);
+    for (const VCard& card : cards) {
+        collector.card_begins(card.line);
+        for (const VCardProperty& property : card.properties)
+            if (collector.wants(property.name)) collector.property_read(VCardProperty(property));
+        collector.card_ends(card.version);
+    }
     return batch;
 }
 
 ImportBatch occasions_of_card_text(std::string_view bytes) {
     ImportBatch batch;
-    read_vcards(bytes, gives_occasions, [&](VCard&& card) { add_occasions_of(card, batch); });
+    OccasionCollector collector(batch);
+    read_vcards(bytes, collector);
     return batch;
 }
 

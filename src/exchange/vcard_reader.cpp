@@ -7,6 +7,16 @@
 namespace tamborix {
 namespace {
 
+// The first of a few bytes at or after `from`, or npos. A plain loop: the
+// library's find_first_of looks each byte up in the set by a call of its
+// own, which made it most of the reading time.
+template <char... wanted>
+std::size_t find_any(std::string_view text, std::size_t from = 0) {
+    for (std::size_t i = from; i < text.size(); ++i)
+        if (((text[i] == wanted) || ...)) return i;
+    return std::string_view::npos;
+}
+
 struct PhysicalLine {
     std::string_view text;
     int number = 0;
@@ -25,7 +35,7 @@ class PhysicalLines {
             m_at_end = true;
             return;
         }
-        const std::size_t end = m_rest.find_first_of("\r\n");
+        const std::size_t end = find_any<'\r', '\n'>(m_rest);
         ++m_current.number;
         if (end == std::string_view::npos) {
             m_current.text = m_rest;
@@ -92,7 +102,7 @@ struct ContentLine {
 
 ContentLine parse_content_line(std::string_view text, int line, bool caret_escapes) {
     ContentLine content;
-    const std::size_t name_end = text.find_first_of(";:");
+    const std::size_t name_end = find_any<';', ':'>(text);
     if (name_end == std::string_view::npos) fail(line, "not a content line (no colon)");
     std::string_view name = text.substr(0, name_end);
     if (const std::size_t dot = name.find('.'); dot != std::string_view::npos) {
@@ -106,7 +116,7 @@ ContentLine parse_content_line(std::string_view text, int line, bool caret_escap
     std::size_t i = name_end;
     while (text[i] == ';') {
         ++i;
-        const std::size_t parameter_end = text.find_first_of("=;:", i);
+        const std::size_t parameter_end = find_any<'=', ';', ':'>(text, i);
         if (parameter_end == std::string_view::npos) fail(line, "not a content line (no colon)");
         const std::string_view parameter_name = text.substr(i, parameter_end - i);
         if (!is_name(parameter_name)) fail(line, "bad parameter name");
@@ -131,7 +141,7 @@ ContentLine parse_content_line(std::string_view text, int line, bool caret_escap
                                                              : std::string(quoted));
                     i = close + 1;
                 } else {
-                    const std::size_t end = text.find_first_of(",;:", i);
+                    const std::size_t end = find_any<',', ';', ':'>(text, i);
                     if (end == std::string_view::npos) fail(line, "not a content line (no colon)");
                     const std::string_view plain = text.substr(i, end - i);
                     parameter.values.push_back(caret_escapes ? without_carets(plain)
@@ -274,25 +284,27 @@ const VCardProperty* VCard::first(std::string_view name) const {
     return nullptr;
 }
 
-void read_vcards(std::string_view bytes, const PropertyFilter& keep, const CardReceiver& receive) {
+void read_vcards(std::string_view bytes, VCardEvents& events) {
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))
         fail(0, "text in UTF-16 is not read; save the contacts as UTF-8");
     PhysicalLines lines(bytes);
     CharacterSetDecoder decoder;
 
-    VCard card;
+    // The card being read, as far as the reader needs it.
+    int card_line = 0;
+    std::string version;
     bool in_card = false;
     bool any_card = false;
     while (!lines.at_end()) {
         const int line = lines.current().number;
         // Version 2.1 folds only where a blank stands and keeps it; the
         // later versions insert the blank that folding adds.
-        const bool keeps_fold_blank = in_card && card.version == "2.1";
+        const bool keeps_fold_blank = in_card && version == "2.1";
         const std::string logical = unfolded_line(lines, keeps_fold_blank);
         if (logical.find_first_not_of(" \t") == std::string::npos) continue;
 
-        const bool caret_escapes = in_card && card.version == "4.0";
+        const bool caret_escapes = in_card && version == "4.0";
         ContentLine content = parse_content_line(logical, line, caret_escapes);
         std::string raw(content.value);
         // A quoted-printable value ending in '=' goes on in the next line.
@@ -305,7 +317,7 @@ void read_vcards(std::string_view bytes, const PropertyFilter& keep, const CardR
         }
         // Version 2.1 runs base64 data on over lines of its own, up to an
         // empty line.
-        if (in_card && card.version == "2.1" &&
+        if (in_card && version == "2.1" &&
             (is_encoded_as(content, "BASE64") || is_encoded_as(content, "B"))) {
             while (!lines.at_end() && is_base64_line(lines.current().text)) {
                 raw += lines.current().text;
@@ -317,26 +329,28 @@ void read_vcards(std::string_view bytes, const PropertyFilter& keep, const CardR
             if (!equal_ignoring_case(raw, "VCARD")) fail(line, "BEGIN:" + raw + " inside contacts");
             if (in_card) fail(line, "a card begins inside another card");
             in_card = true;
-            card = {.line = line, .version = {}, .properties = {}};
+            card_line = line;
+            version.clear();
+            events.card_begins(line);
             continue;
         }
         if (!in_card) fail(line, "text outside a card");
         if (content.name == "END") {
             if (!equal_ignoring_case(raw, "VCARD")) fail(line, "END:" + raw + " inside a card");
-            if (card.version.empty()) fail(card.line, "the card has no VERSION");
+            if (version.empty()) fail(card_line, "the card has no VERSION");
             in_card = false;
             any_card = true;
-            receive(std::move(card));
+            events.card_ends(version);
             continue;
         }
         if (content.name == "VERSION") {
             if (raw != "2.1" && raw != "3.0" && raw != "4.0")
                 fail(line, "vCard version " + raw + " is not read");
-            if (!card.version.empty()) fail(line, "a second VERSION");
-            card.version = raw;
+            if (!version.empty()) fail(line, "a second VERSION");
+            version = raw;
             continue;
         }
-        if (!keep(content.name)) {
+        if (!events.wants(content.name)) {
             // Not kept, but a character set nobody knows still fails the file.
             check_character_set(content, line, decoder);
             continue;
@@ -347,18 +361,27 @@ void read_vcards(std::string_view bytes, const PropertyFilter& keep, const CardR
         property.name = std::move(content.name);
         property.value = decoded_value(content, raw, line, decoder);
         property.parameters = std::move(content.parameters);
-        card.properties.push_back(std::move(property));
+        events.property_read(std::move(property));
     }
-    if (in_card) fail(card.line, "the card has no END:VCARD");
+    if (in_card) fail(card_line, "the card has no END:VCARD");
     if (!any_card) fail(0, "no contact cards");
 }
 
 std::vector<VCard> read_vcards(std::string_view bytes) {
-    std::vector<VCard> cards;
-    read_vcards(
-        bytes, [](std::string_view) { return true; },
-        [&](VCard&& card) { cards.push_back(std::move(card)); });
-    return cards;
+    class Collector final : public VCardEvents {
+      public:
+        void card_begins(int line) override {
+            cards.push_back({.line = line, .version = {}, .properties = {}});
+        }
+        bool wants(std::string_view) const override { return true; }
+        void property_read(VCardProperty&& property) override {
+            cards.back().properties.push_back(std::move(property));
+        }
+        void card_ends(const std::string& version) override { cards.back().version = version; }
+        std::vector<VCard> cards;
+    } collector;
+    read_vcards(bytes, collector);
+    return std::move(collector.cards);
 }
 
 std::string unescaped_text(std::string_view value) {

@@ -4,7 +4,6 @@
 // card's content line fails the whole file with its line number.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,15 +37,20 @@ struct VCard {
     const VCardProperty* first(std::string_view name) const;
 };
 
-// Whether a property of this (upper-case) name is kept in its card.
-using PropertyFilter = std::function<bool(std::string_view name)>;
-using CardReceiver = std::function<void(VCard&& card)>;
+// What a reader of cards is told, in the file's order. Only the properties
+// it wants are built and handed on; the others are checked and dropped, so
+// that a reader after a few properties holds none of the rest.
+class VCardEvents {
+  public:
+    virtual ~VCardEvents() = default;
+    virtual void card_begins(int line) = 0;
+    virtual bool wants(std::string_view property_name) const = 0;  // upper case
+    virtual void property_read(VCardProperty&& property) = 0;
+    virtual void card_ends(const std::string& version) = 0;
+};
 
-// Each card handed on as soon as its END:VCARD is read, holding only the
-// properties `keep` wants: the others are checked and dropped, so that a
-// reader after a few properties holds one card of those at a time.
 // Fails with FormatError, possibly after some cards were handed on.
-void read_vcards(std::string_view bytes, const PropertyFilter& keep, const CardReceiver& receive);
+void read_vcards(std::string_view bytes, VCardEvents& events);
 // Every card with every property.
 std::vector<VCard> read_vcards(std::string_view bytes);
 

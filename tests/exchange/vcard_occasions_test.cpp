@@ -228,6 +228,22 @@ TEST(CardOccasions, FieldsAreConvertedAndCutAsTheEntryScreenStoresThem) {
     EXPECT_EQ(batch.occasions[1].record.name.str(), std::string(254, 'x'));
 }
 
+// A card is named once for each reason its dates fail, at the first date
+// that failed so: a card of many unreadable dates is one line of the
+// report.
+TEST(CardOccasions, ACardIsNamedOnceForEachReasonItsDatesFail) {
+    const std::string file = card(
+        "FN:Ann\r\nBDAY:soon\r\nBDAY:1985\r\nX-ANNIVERSARY:later\r\nBDAY:--0101\r\n"
+        "item1.X-ABDATE:2001-02\r\n");
+    for (const ImportBatch& batch :
+         {occasions_of_card_text(file), occasions_of_cards(read_vcards(file))})
+        EXPECT_EQ(occasions_and_skips(batch), (std::vector<std::string>{
+                                                  "1|Ann|01/01|BIRTHDAY",
+                                                  "4|Ann|skipped: unreadable date",
+                                                  "5|Ann|skipped: no day in the date",
+                                              }));
+}
+
 // The properties dropped as the cards are read are still checked: a
 // character set nobody knows fails the file, as it does when every
 // property is kept.
