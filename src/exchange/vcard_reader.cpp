@@ -100,6 +100,14 @@ struct ContentLine {
     throw FormatError(line, what);
 }
 
+// A value from the file as a message repeats it: its start, so that a line
+// of megabytes is not a message of megabytes.
+std::string quoted_in_message(std::string_view value) {
+    constexpr std::size_t longest = 40;
+    return value.size() <= longest ? std::string(value)
+                                   : std::string(value.substr(0, longest)) + "...";
+}
+
 ContentLine parse_content_line(std::string_view text, int line, bool caret_escapes) {
     ContentLine content;
     const std::size_t name_end = find_any<';', ':'>(text);
@@ -326,7 +334,8 @@ void read_vcards(std::string_view bytes, VCardEvents& events) {
         }
 
         if (content.name == "BEGIN") {
-            if (!equal_ignoring_case(raw, "VCARD")) fail(line, "BEGIN:" + raw + " inside contacts");
+            if (!equal_ignoring_case(raw, "VCARD"))
+                fail(line, "BEGIN:" + quoted_in_message(raw) + " inside contacts");
             if (in_card) fail(line, "a card begins inside another card");
             in_card = true;
             card_line = line;
@@ -336,7 +345,8 @@ void read_vcards(std::string_view bytes, VCardEvents& events) {
         }
         if (!in_card) fail(line, "text outside a card");
         if (content.name == "END") {
-            if (!equal_ignoring_case(raw, "VCARD")) fail(line, "END:" + raw + " inside a card");
+            if (!equal_ignoring_case(raw, "VCARD"))
+                fail(line, "END:" + quoted_in_message(raw) + " inside a card");
             if (version.empty()) fail(card_line, "the card has no VERSION");
             in_card = false;
             any_card = true;
@@ -345,7 +355,7 @@ void read_vcards(std::string_view bytes, VCardEvents& events) {
         }
         if (content.name == "VERSION") {
             if (raw != "2.1" && raw != "3.0" && raw != "4.0")
-                fail(line, "vCard version " + raw + " is not read");
+                fail(line, "vCard version " + quoted_in_message(raw) + " is not read");
             if (!version.empty()) fail(line, "a second VERSION");
             version = raw;
             continue;

@@ -225,6 +225,9 @@ TEST(VCardReader, RefusesWhatIsNoCardWithItsLine) {
         {"BEGIN:VCARD\nVERSION:2.1\nFN;CHARSET=UTF-16//IGNORE:A\nEND:VCARD\n", 3,
          "unknown character set UTF-16//IGNORE"},
         {"BEGIN:VCARD\nVERSION:3.0\nEND:VCALENDAR\n", 3, "END:VCALENDAR"},
+        // A long value is repeated by its start only.
+        {"BEGIN:VCARD\nVERSION:" + std::string(100000, '9') + "\nEND:VCARD\n", 2,
+         "version " + std::string(40, '9') + "... is not read"},
     };
     for (const auto& c : cases) {
         try {
