@@ -30,6 +30,13 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(start, end - start + 1));
 }
 
+// Group names are compared in any case.
+std::string upper_case(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = ascii_upper(c);
+    return out;
+}
+
 // FN, else the parts of N in reading order: prefixes, given, additional,
 // family, suffixes. Each is the raw value of the card's first such
 // property.
@@ -157,7 +164,7 @@ class OccasionCollector final : public VCardEvents {
         }
         if (property.name == "X-ABLABEL") {
             if (!property.group.empty())
-                card.labels.emplace(std::move(property.group),
+                card.labels.emplace(upper_case(property.group),
                                     trimmed(unescaped_text(property.value)));
             return;
         }
@@ -178,7 +185,8 @@ class OccasionCollector final : public VCardEvents {
         if (kind->occasion &&
             !card.fixed.emplace(found.month * 32 + found.day, kind->occasion).second)
             return;
-        card.days.push_back({found, kind, kind->occasion ? std::string() : property.group});
+        card.days.push_back(
+            {found, kind, kind->occasion ? std::string() : upper_case(property.group)});
     }
 
     void card_ends(const std::string&) override {
@@ -227,7 +235,7 @@ class OccasionCollector final : public VCardEvents {
     struct Card {
         int line = 0;
         std::optional<std::string> fn, n;
-        std::map<std::string, std::string> labels;  // the first of each group
+        std::map<std::string, std::string> labels;  // the first of each group, upper case
         std::vector<Day> days;
         std::set<std::pair<int, std::string_view>> fixed;  // days of a fixed occasion
         std::vector<SkippedEntry> skipped;

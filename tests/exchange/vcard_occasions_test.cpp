@@ -205,6 +205,10 @@ TEST(CardOccasions, TheShapesAddressBooksWrite) {
          utf16le(u"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Nguyễn Văn An\r\nBDAY:1990-09-02\r\n"
                  u"END:VCARD\r\n"),
          {"1|Nguyễn Văn An|09/02|BIRTHDAY"}},
+        {"a label's group named in another case",
+         "BEGIN:VCARD\nVERSION:3.0\nFN:Ann\nITEM1.X-ABDATE:2001-06-09\n"
+         "item1.X-ABLabel:Name day\nEND:VCARD\n",
+         {"1|Ann|06/09|Name day"}},
         {"one day written twice, in the standard and the address book's way",
          "BEGIN:VCARD\nVERSION:3.0\nFN:Ann\nX-ANNIVERSARY:2001-06-09\n"
          "X-EVOLUTION-ANNIVERSARY:2001-06-09\nitem1.X-ABDATE:2001-06-09\nEND:VCARD\n",
