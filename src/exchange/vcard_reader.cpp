@@ -121,6 +121,16 @@ ContentLine parse_content_line(std::string_view text, int line, bool caret_escap
     if (!is_name(name)) fail(line, "bad property name");
     content.name = upper_case(name);
 
+    // Address books write a handful; each costs far more memory than its
+    // bytes, so a line of millions would cost gigabytes.
+    constexpr std::size_t most_values = 256;
+    std::size_t values = 0;
+    const auto add_value = [&](VCardParameter& parameter, std::string value) {
+        if (++values > most_values)
+            fail(line, "more than " + std::to_string(most_values) + " parameter values");
+        parameter.values.push_back(std::move(value));
+    };
+
     std::size_t i = name_end;
     while (text[i] == ';') {
         ++i;
@@ -136,7 +146,7 @@ ContentLine parse_content_line(std::string_view text, int line, bool caret_escap
             const bool encoding =
                 bare == "QUOTED-PRINTABLE" || bare == "BASE64" || bare == "8BIT" || bare == "7BIT";
             parameter.name = encoding ? "ENCODING" : "TYPE";
-            parameter.values.push_back(bare);
+            add_value(parameter, bare);
         } else {
             parameter.name = upper_case(parameter_name);
             do {
@@ -145,15 +155,15 @@ ContentLine parse_content_line(std::string_view text, int line, bool caret_escap
                     const std::size_t close = text.find('"', i + 1);
                     if (close == std::string_view::npos) fail(line, "unclosed quote");
                     const std::string_view quoted = text.substr(i + 1, close - i - 1);
-                    parameter.values.push_back(caret_escapes ? without_carets(quoted)
-                                                             : std::string(quoted));
+                    add_value(parameter,
+                              caret_escapes ? without_carets(quoted) : std::string(quoted));
                     i = close + 1;
                 } else {
                     const std::size_t end = find_any<',', ';', ':'>(text, i);
                     if (end == std::string_view::npos) fail(line, "not a content line (no colon)");
                     const std::string_view plain = text.substr(i, end - i);
-                    parameter.values.push_back(caret_escapes ? without_carets(plain)
-                                                             : std::string(plain));
+                    add_value(parameter,
+                              caret_escapes ? without_carets(plain) : std::string(plain));
                     i = end;
                 }
                 if (i >= text.size()) fail(line, "not a content line (no colon)");

@@ -197,6 +197,23 @@ TEST(VCardReader, ValuePartsSplitOnlyAtUnescapedSeparators) {
     EXPECT_EQ(unescaped_text("\\N\\x"), "\n\\x");
 }
 
+// `count` copies of `value`, separated by commas where `value` has no
+// separator of its own.
+std::string many_values(int count, const std::string& value) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += (i == 0 || value[0] == ';' ? "" : ",") + value;
+    return out;
+}
+
+TEST(VCardReader, ReadsAsManyParameterValuesAsAnAddressBookWrites) {
+    const std::string file = "BEGIN:VCARD\nVERSION:3.0\nTEL;TYPE=" + many_values(200, "a") +
+                             many_values(56, ";X") + ":1\nEND:VCARD\n";
+    const auto cards = read_vcards(file);
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(property(cards[0], "TEL").parameters.size(), 57u);
+    EXPECT_EQ(property(cards[0], "TEL").parameters[0].values.size(), 200u);
+}
+
 TEST(VCardReader, RefusesWhatIsNoCardWithItsLine) {
     const struct {
         std::string file;
@@ -225,6 +242,10 @@ TEST(VCardReader, RefusesWhatIsNoCardWithItsLine) {
         {"BEGIN:VCARD\nVERSION:2.1\nFN;CHARSET=UTF-16//IGNORE:A\nEND:VCARD\n", 3,
          "unknown character set UTF-16//IGNORE"},
         {"BEGIN:VCARD\nVERSION:3.0\nEND:VCALENDAR\n", 3, "END:VCALENDAR"},
+        // Parameter values beyond what any address book writes.
+        {"BEGIN:VCARD\nVERSION:3.0\nTEL;TYPE=" + many_values(200, "a") + many_values(57, ";X") +
+             ":1\nEND:VCARD\n",
+         3, "more than 256 parameter values"},
         // A long value is repeated by its start only.
         {"BEGIN:VCARD\nVERSION:" + std::string(100000, '9') + "\nEND:VCARD\n", 2,
          "version " + std::string(40, '9') + "... is not read"},
