@@ -205,6 +205,11 @@ TEST(CardOccasions, TheShapesAddressBooksWrite) {
          utf16le(u"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Nguyễn Văn An\r\nBDAY:1990-09-02\r\n"
                  u"END:VCARD\r\n"),
          {"1|Nguyễn Văn An|09/02|BIRTHDAY"}},
+        {"labels written out, and a wrapped label of the book's own",
+         "BEGIN:VCARD\nVERSION:3.0\nFN:Ann\nitem1.X-ABDATE:--0304\nitem1.X-ABLabel:birthday\n"
+         "item2.X-ABDATE:--0405\nitem2.X-ABLabel: Anniversary \n"
+         "item3.X-ABDATE:--0506\nitem3.X-ABLabel:_$!<Graduation>!$_\nEND:VCARD\n",
+         {"1|Ann|03/04|BIRTHDAY", "1|Ann|04/05|ANNIVERSARY", "1|Ann|05/06|Graduation"}},
         {"a label's group named in another case",
          "BEGIN:VCARD\nVERSION:3.0\nFN:Ann\nITEM1.X-ABDATE:2001-06-09\n"
          "item1.X-ABLabel:Name day\nEND:VCARD\n",
