@@ -21,6 +21,7 @@
 #include "exchange/ascii_case.h"
 #include "exchange/calendar_reader.h"
 #include "exchange/cp437_text.h"
+#include "exchange/file_text.h"
 #include "exchange/format_error.h"
 #include "exchange/imported_occasion.h"
 #include "exchange/vcard_occasions.h"
@@ -56,15 +57,16 @@ std::string read_whole(const std::string& name) {
 
 // Contact cards or a calendar, told by how the text begins; `shown` names
 // the file in messages.
-ImportBatch occasions_of_file(const std::string& shown, const std::string& bytes,
+ImportBatch occasions_of_file(const std::string& shown, std::string file_bytes,
                               CalendarDate today) {
-    std::string_view text = bytes;
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    const std::size_t start = text.find_first_not_of(" \t\r\n");
-    text.remove_prefix(start == std::string_view::npos ? text.size() : start);
     try {
-        if (begins_with_ignoring_case(text, "BEGIN:VCARD"))
-            return occasions_of_cards(read_vcards(bytes));
+        // UTF-16 and UTF-32 files as UTF-8, before their format is told.
+        const std::string bytes = utf8_of_file_text(std::move(file_bytes));
+        std::string_view text = bytes;
+        if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+        const std::size_t start = text.find_first_not_of(" \t\r\n");
+        text.remove_prefix(start == std::string_view::npos ? text.size() : start);
+        if (begins_with_ignoring_case(text, "BEGIN:VCARD")) return occasions_of_card_text(bytes);
         if (begins_with_ignoring_case(text, "BEGIN:VCALENDAR"))
             return occasions_of_calendar(bytes, today);
     } catch (const FormatError& e) {

@@ -37,7 +37,21 @@ struct VCard {
     const VCardProperty* first(std::string_view name) const;
 };
 
-// Fails with FormatError.
+// What a reader of cards is told, in the file's order. Only the properties
+// it wants are built and handed on; the others are checked and dropped, so
+// that a reader after a few properties holds none of the rest.
+class VCardEvents {
+  public:
+    virtual ~VCardEvents() = default;
+    virtual void card_begins(int line) = 0;
+    virtual bool wants(std::string_view property_name) const = 0;  // upper case
+    virtual void property_read(VCardProperty&& property) = 0;
+    virtual void card_ends(const std::string& version) = 0;
+};
+
+// Fails with FormatError, possibly after some cards were handed on.
+void read_vcards(std::string_view bytes, VCardEvents& events);
+// Every card with every property.
 std::vector<VCard> read_vcards(std::string_view bytes);
 
 // A text value with its escapes undone: \\ \, \; and \n (or \N).

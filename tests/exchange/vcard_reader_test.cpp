@@ -11,10 +11,11 @@
 namespace tamborix {
 namespace {
 
-const VCardProperty& property(const VCard& card, const char* name) {
+const VCardProperty& property(const VCard& card, const char* name, bool required = true) {
+    static const VCardProperty none;
     const VCardProperty* p = card.first(name);
-    if (!p) throw std::runtime_error(std::string("no ") + name);
-    return *p;
+    if (!p && required) throw std::runtime_error(std::string("no ") + name);
+    return p ? *p : none;
 }
 
 TEST(VCardReader, Version3WithFoldedLinesAndGroups) {
@@ -108,10 +109,109 @@ TEST(VCardReader, Version4QuotedParametersCaretsAndSeveralCards) {
     EXPECT_EQ(property(cards[1], "FN").value, "B");
 }
 
+// Each value's bytes as Python's codecs write that set; the text is what
+// they say.
+struct EncodedName {
+    const char* set;
+    std::string bytes;
+    std::string utf8;
+};
+const EncodedName encoded_names[] = {
+    {"Windows-1252", "M\xfcller \x83 \x80", "Müller ƒ €"},
+    {"ISO-8859-15", "\xa4 \xa6\xe1rka \xb4ofie", "€ Šárka Žofie"},
+    {"ISO-8859-2", "\xa3ukasz \xaf\xf3\xb3\xe6", "Łukasz Żółć"},
+    {"Windows-1250", "Ji\xf8\xed Dvo\xf8\xe1k", "Jiří Dvořák"},
+    {"windows-1254",
+     "\xc7"
+     "a\xf0r\xfd Y\xfdlmaz",
+     "Çağrı Yılmaz"},
+    {"ISO-8859-7", "\xc5\xeb\xdd\xed\xe7", "Ελένη"},
+    {"KOI8-R", "\xe9\xd7\xc1\xce \xf0\xc5\xd4\xd2\xcf\xd7", "Иван Петров"},
+    {"KOI8-U", "\xb7\xd6\xc1\xcb \xbd\xc1\xd7\xc1", "Їжак Ґава"},
+    {"Shift_JIS",
+     "\x8eR\x93"
+     "c\x91\xbe\x98Y",
+     "山田太郎"},
+    {"GB18030", "\xcd\xf5\xd0\xa1\xc3\xf7", "王小明"},
+    {"Big5", "\xb3\xaf\xa4j\xa4\xe5", "陳大文"},
+    // Bytes the set does not hold: 0x81 is no character of Windows-1252,
+    // and a Shift_JIS lead byte at the end has lost its second byte.
+    {"Windows-1252",
+     "a\x81"
+     "b",
+     "a\xef\xbf\xbd"
+     "b"},
+    {"Shift_JIS", "\x8eR\x82", "山\xef\xbf\xbd"},
+};
+
+// Every byte as "=XX", with a soft break after every seventh.
+std::string quoted_printable_lines(std::string_view bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        out += {'=', digits[b >> 4], digits[b & 15]};
+        if (i % 7 == 6 && i + 1 < bytes.size()) out += "=\r\n";
+    }
+    return out;
+}
+
+TEST(VCardReader, CharacterSetsAsEightBitAndAsQuotedPrintableWithSoftBreaks) {
+    for (const EncodedName& c : encoded_names) {
+        const std::string eight_bit =
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN;CHARSET=" + std::string(c.set) + ":" + c.bytes +
+            "\r\nEND:VCARD\r\n";
+        const std::string quoted =
+            "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=" + std::string(c.set) +
+            ";ENCODING=QUOTED-PRINTABLE:" + quoted_printable_lines(c.bytes) +
+            "\r\nNOTE:after\r\nEND:VCARD\r\n";
+        for (const std::string& file : {eight_bit, quoted}) {
+            const auto cards = read_vcards(file);
+            ASSERT_EQ(cards.size(), 1u) << file;
+            EXPECT_EQ(property(cards[0], "FN").value, c.utf8) << file;
+            EXPECT_EQ(property(cards[0], "NOTE", false).value, file == quoted ? "after" : "")
+                << file;
+        }
+    }
+}
+
+// A fold line may end in '=' inside the parameters; only a value's '=' is a
+// soft break.
+TEST(VCardReader, AnEqualsSignBeforeTheColonIsNoSoftBreak) {
+    const std::string file =
+        "BEGIN:VCARD\r\n"
+        "VERSION:3.0\r\n"
+        "FN;ENCODING=QUOTED-PRINTABLE;X-NOTE=\r\n"
+        " a;CHARSET=UTF-8:J=C3=B6rg=\r\n"
+        " Stra=C3=9Fe\r\n"
+        "END:VCARD\r\n";
+    const auto cards = read_vcards(file);
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(property(cards[0], "FN").value, "Jörg Straße");
+    EXPECT_EQ(property(cards[0], "FN").line, 3);
+}
+
 TEST(VCardReader, ValuePartsSplitOnlyAtUnescapedSeparators) {
     EXPECT_EQ(value_parts("a;b\\;c;;d\\", ';'), (std::vector<std::string>{"a", "b;c", "", "d\\"}));
     EXPECT_EQ(value_parts("", ';'), (std::vector<std::string>{""}));
     EXPECT_EQ(unescaped_text("\\N\\x"), "\n\\x");
+}
+
+// `count` copies of `value`, separated by commas where `value` has no
+// separator of its own.
+std::string many_values(int count, const std::string& value) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += (i == 0 || value[0] == ';' ? "" : ",") + value;
+    return out;
+}
+
+TEST(VCardReader, ReadsAsManyParameterValuesAsAnAddressBookWrites) {
+    const std::string file = "BEGIN:VCARD\nVERSION:3.0\nTEL;TYPE=" + many_values(200, "a") +
+                             many_values(56, ";X") + ":1\nEND:VCARD\n";
+    const auto cards = read_vcards(file);
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(property(cards[0], "TEL").parameters.size(), 57u);
+    EXPECT_EQ(property(cards[0], "TEL").parameters[0].values.size(), 200u);
 }
 
 TEST(VCardReader, RefusesWhatIsNoCardWithItsLine) {
@@ -136,8 +236,19 @@ TEST(VCardReader, RefusesWhatIsNoCardWithItsLine) {
         {"BEGIN:VCARD\nVERSION:3.0\nFN;TYPE=\"A:B\nEND:VCARD\n", 3, "unclosed quote"},
         {"BEGIN:VCARD\nVERSION:3.0\nFN;=A:B\nEND:VCARD\n", 3, "parameter name"},
         {"BEGIN:VCARD\nVERSION:3.0\nFN;TYPE=\"A\"B:C\nEND:VCARD\n", 3, "bad parameter"},
-        {"BEGIN:VCARD\nVERSION:2.1\nFN;CHARSET=KOI8-R:A\nEND:VCARD\n", 3, "KOI8-R"},
+        {"BEGIN:VCARD\nVERSION:2.1\nFN;CHARSET=X-NO-SUCH-SET:A\nEND:VCARD\n", 3,
+         "unknown character set X-NO-SUCH-SET"},
+        // A name iconv would read with a meaning of its own after "//".
+        {"BEGIN:VCARD\nVERSION:2.1\nFN;CHARSET=UTF-16//IGNORE:A\nEND:VCARD\n", 3,
+         "unknown character set UTF-16//IGNORE"},
         {"BEGIN:VCARD\nVERSION:3.0\nEND:VCALENDAR\n", 3, "END:VCALENDAR"},
+        // Parameter values beyond what any address book writes.
+        {"BEGIN:VCARD\nVERSION:3.0\nTEL;TYPE=" + many_values(200, "a") + many_values(57, ";X") +
+             ":1\nEND:VCARD\n",
+         3, "more than 256 parameter values"},
+        // A long value is repeated by its start only.
+        {"BEGIN:VCARD\nVERSION:" + std::string(100000, '9') + "\nEND:VCARD\n", 2,
+         "version " + std::string(40, '9') + "... is not read"},
     };
     for (const auto& c : cases) {
         try {
