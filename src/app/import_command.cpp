@@ -24,6 +24,7 @@
 #include "exchange/file_text.h"
 #include "exchange/format_error.h"
 #include "exchange/imported_occasion.h"
+#include "exchange/transliteration.h"
 #include "exchange/vcard_occasions.h"
 #include "exchange/vcard_reader.h"
 #include "runtime/system_date.h"
@@ -83,8 +84,11 @@ std::string shown_record(const OccasionRecord& record, const LocaleText& text) {
            text.show(record.occasion.bytes());
 }
 
+// An entry's name as its file writes it, so that two entries that give one
+// record can be told apart; in Latin letters where the locale's encoding
+// is not UTF-8.
 std::string shown_who(const std::string& who, const LocaleText& text) {
-    return text.show(cp437_from_utf8(who));
+    return text.is_utf8() ? terminal_safe_utf8(who) : text.show(transliterated_cp437(who));
 }
 
 // The entries that give one record, named on standard error.

@@ -50,6 +50,7 @@ LocaleText::LocaleText(const std::string& codeset) {
     if (codeset == "UTF-8" || codeset == "utf-8" || codeset == "UTF8" || codeset == "utf8") {
         for (unsigned code = 0; code < 256; ++code)
             m_forms[code] = std::string(glyph_of(static_cast<std::uint8_t>(code)));
+        m_utf8 = true;
         return;
     }
     const iconv_t converter = iconv_open(codeset.c_str(), "UTF-8");

@@ -18,9 +18,11 @@ class LocaleText {
     static LocaleText of_environment();
 
     std::string show(std::string_view stored) const;
+    bool is_utf8() const { return m_utf8; }
 
   private:
     std::array<std::string, 256> m_forms;
+    bool m_utf8 = false;
 };
 
 // Bytes from outside the program in a message, an argument or a name the

@@ -158,6 +158,23 @@ std::optional<std::string> whole_cp437_from_utf8(std::string_view utf8) {
     return cp437;
 }
 
+std::string terminal_safe_utf8(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    while (!utf8.empty()) {
+        const std::string_view rest = utf8;
+        const std::optional<char32_t> c = next_character(utf8);
+        const bool acts = !c || *c < 0x20 || (*c >= 0x7F && *c <= 0x9F) || *c == 0x200E ||
+                          *c == 0x200F || (*c >= 0x202A && *c <= 0x202E) ||
+                          (*c >= 0x2066 && *c <= 0x2069);
+        if (acts)
+            out.push_back(unknown);
+        else
+            out.append(rest.substr(0, rest.size() - utf8.size()));
+    }
+    return out;
+}
+
 std::string utf8_from_cp437(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());

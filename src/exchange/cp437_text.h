@@ -17,6 +17,11 @@ std::string cp437_from_utf8(std::string_view utf8);
 // text is one it has); nothing otherwise.
 std::optional<std::string> whole_cp437_from_utf8(std::string_view utf8);
 
+// UTF-8 from another program (a contact's name) as a terminal may be sent
+// it: every control character, every mark that reorders text and every
+// malformed byte become '?'.
+std::string terminal_safe_utf8(std::string_view utf8);
+
 // Each byte as the character the screen shows for it, so the text reads
 // back to the same bytes; 255 is the no-break space, 0 a blank.
 std::string utf8_from_cp437(std::string_view bytes);

@@ -21,44 +21,59 @@ struct AddressBook {
     // The beginning of the last line of the answer.
     const char* summary;
     std::vector<std::string> records;  // code page 437, in the file's order
+    std::string errors = "";           // standard error, in a UTF-8 locale
 };
 
 const AddressBook address_books[] = {
-    // Version 3.0, dates with and without a year, grouped properties.
+    // Version 3.0, dates with and without a year, grouped properties, a
+    // labelled anniversary.
     {"google.vcf",
-     // Ivan Petrov is there twice, once in Cyrillic: both give the same
-     // record, which is added once; the first is that record for sure,
-     // however the second is reported.
-     "added 3, ",
+     "added 4, already there 0, skipped 0, repeated 1",
      {record_line("Jos\x82 M\x81ller", "04/12", "BIRTHDAY"),
+      record_line("Jos\x82 M\x81ller", "06/19", "ANNIVERSARY"),
       record_line("Ivan Petrov", "05/01", "BIRTHDAY"),
-      record_line("gimminjun", "10/09", "BIRTHDAY")}},
-    // Photos folded over a hundred lines; a year of 1604 for none.
+      record_line("gimminjun", "10/09", "BIRTHDAY")},
+     // Ivan Petrov is there twice, once in Cyrillic: one record, both named
+     // as their cards write them.
+     "tamborix: --import: google.vcf:11 (\u0418\u0432\u0430\u043d "
+     "\u041f\u0435\u0442\u0440\u043e\u0432) and google.vcf:17 (Ivan Petrov) give the same "
+     "record, added once: Ivan Petrov 05/01 BIRTHDAY\n"},
+    // Photos folded over a hundred lines; a year of 1604 for none; dates
+    // labelled as an anniversary and with a label of the person's own.
     {"apple.vcf",
-     "added 3, already there 0, skipped 0",
+     "added 5, already there 0, skipped 0",
      {record_line("Sofia Papadopoulou", "11/23", "BIRTHDAY"),
+      record_line("Sofia Papadopoulou", "09/17", "ANNIVERSARY"),
+      record_line("Sofia Papadopoulou", "09/18", "Name day"),
       record_line("Rehor Cermak", "02/28", "BIRTHDAY"),
       record_line("Bjorn Soren", "03/07", "BIRTHDAY")}},
     // Version 2.1, quoted-printable with soft line breaks, one inside a
-    // UTF-8 sequence; Latin-1.
+    // UTF-8 sequence; Latin-1; Windows-1252 (0x83 is the florin sign) with
+    // the anniversary this address book writes.
     {"outlook.vcf",
-     "added 2, already there 0, skipped 0",
+     "added 4, already there 0, skipped 0",
      {record_line("Fran\x87ois Lef\x8avre", "03/15", "BIRTHDAY"),
-      record_line("Lukasz Zolc", "07/04", "BIRTHDAY")}},
+      record_line("Lukasz Zolc", "07/04", "BIRTHDAY"),
+      record_line("J\x81rgen M\x81ller \x9f", "08/31", "BIRTHDAY"),
+      record_line("J\x81rgen M\x81ller \x9f", "05/21", "ANNIVERSARY")}},
     // Version 4.0, VALUE=DATE; a birthday and an anniversary on one card.
     {"thunderbird.vcf",
      "added 3, already there 0, skipped 0",
      {record_line("Agaoglu Sukru Ince", "04/12", "BIRTHDAY"),
       record_line("Agaoglu Sukru Ince", "06/19", "ANNIVERSARY"),
       record_line("Zo\x89 \x8fngstr\x94m", "12/24", "BIRTHDAY")}},
+    // Its own anniversary property.
     {"evolution.vcf",
-     "added 2, already there 0, skipped 0",
+     "added 3, already there 0, skipped 0",
      {record_line("Nguyen Thi Minh Khai", "07/30", "BIRTHDAY"),
+      record_line("Nguyen Thi Minh Khai", "10/10", "ANNIVERSARY"),
       record_line("Eleni Georgiou", "01/31", "BIRTHDAY")}},
-    // Line feeds alone; a date with a time.
+    // Line feeds alone; a date with a time; the common anniversary and its
+    // own beside it.
     {"kaddressbook.vcf",
-     "added 2, already there 0, skipped 0",
-     {record_line("dwd khn", "02/28", "BIRTHDAY"), record_line("dwd khn", "09/17", "ANNIVERSARY")}},
+     "added 3, already there 0, skipped 0",
+     {record_line("dwd khn", "02/28", "BIRTHDAY"), record_line("dwd khn", "09/17", "ANNIVERSARY"),
+      record_line("dwd khn", "09/18", "ANNIVERSARY")}},
     // Version 4.0, dates without a year (--MMDD); Han read as pinyin.
     {"nextcloud.vcf",
      "added 3, already there 0, skipped 0",
@@ -86,10 +101,10 @@ TEST_F(AddressBookImport, EveryRecordOfEveryAddressBookByteForByte) {
         std::string expected;
         for (const std::string& record : book.records) expected += record;
 
-        const Outcome outcome = run(std::string("--import ") + book.file);
+        const Outcome outcome = run(std::string("--import ") + book.file, {{"LC_ALL", "C.UTF-8"}});
         EXPECT_EQ(outcome.status, 0) << book.file << ": " << outcome.errors;
-        EXPECT_TRUE(last_line(outcome.output).starts_with(book.summary))
-            << book.file << ": " << outcome.output;
+        EXPECT_EQ(last_line(outcome.output), book.summary) << book.file << ": " << outcome.output;
+        EXPECT_EQ(outcome.errors, book.errors) << book.file;
         EXPECT_EQ(occasions(), expected) << book.file;
 
         // What was written is what the cards give: read again, nothing new.

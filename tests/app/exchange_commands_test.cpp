@@ -447,16 +447,18 @@ TEST_F(Exchange, TwoNamesThatAreStoredAlikeAreBothNamed) {
                "END:VCARD\r\n"
                "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Rene\u0301e Mu\u0308ller\r\nBDAY:1981-12-28\r\n"
                "END:VCARD\r\n");
+    // Each named as its card writes it.
     const std::string named =
         "tamborix: --import: cards.vcf:1 (Ren\u00e9e M\u00fcller) and "
-        "cards.vcf:6 (Ren\u00e9e M\u00fcller) give the same record, added "
+        "cards.vcf:6 (Rene\u0301e Mu\u0308ller) give the same record, added "
         "once: Ren\u00e9e M\u00fcller 12/28 BIRTHDAY\n";
-    const Outcome dry = run("--import --dry-run cards.vcf");
+    const Environment utf8{{"LC_ALL", "C.UTF-8"}};
+    const Outcome dry = run("--import --dry-run cards.vcf", utf8);
     EXPECT_EQ(dry.status, 0);
     EXPECT_EQ(dry.errors, named);
     EXPECT_TRUE(dry.output.ends_with("would add 1, already there 0, skipped 0, repeated 1\n"))
         << dry.output;
-    const Outcome outcome = run("--import cards.vcf");
+    const Outcome outcome = run("--import cards.vcf", utf8);
     EXPECT_EQ(outcome.errors, named);
     EXPECT_EQ(outcome.output, "added 1, already there 0, skipped 0, repeated 1\n");
     EXPECT_EQ(occasions(), renee_line);

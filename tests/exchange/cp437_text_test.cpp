@@ -55,5 +55,23 @@ TEST(Cp437Text, EveryStorableByteComesBackFromItsCharacter) {
     EXPECT_EQ(utf8_from_cp437("\x00"s), " ");
 }
 
+// Names from other programs' files go to the terminal as they are written,
+// less what a terminal would act on.
+TEST(Cp437Text, TextForTheTerminalKeepsEveryScriptAndNoControl) {
+    const struct {
+        const char* what;
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"scripts as written", "\u0418\u0432\u0430\u043d \u738b Rene\u0301e",
+         "\u0418\u0432\u0430\u043d \u738b Rene\u0301e"},
+        {"escape, bell, line end, delete", "a\x1b]0;T\x07\r\n\x7f", "a?]0;T????"},
+        {"C1 controls", "\u0085\u009b", "??"},
+        {"marks that reorder text", "a\u202eb\u2066c\u200fd", "a?b?c?d"},
+        {"malformed bytes", "\xc3 \xff \xed\xa0\x80", "? ? ???"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(terminal_safe_utf8(c.in), c.out) << c.what;
+}
+
 }  // namespace
 }  // namespace tamborix
