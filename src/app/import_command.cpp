@@ -1,11 +1,9 @@
 #include "app/import_command.h"
 
-#include <cerrno>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -13,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/bounded_input.h"
 #include "app/command_answers.h"
 #include "app/locale_text.h"
 #include "app/occasion_list.h"
@@ -37,19 +36,25 @@ struct SourceFailure {
     std::string message;
 };
 
+// The whole input; more than the limit is refused as soon as it is read,
+// so that a device or a pipe without end is no risk.
 std::string read_whole(const std::string& name) {
-    std::string bytes;
-    if (name == "-") {
-        bytes.assign(std::istreambuf_iterator<char>(std::cin), {});
-        if (std::cin.bad()) throw SourceFailure{"cannot read standard input"};
-    } else {
-        std::ifstream in(name, std::ios::binary);
-        if (!in) throw SourceFailure{"cannot read " + name + ": " + std::strerror(errno)};
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-        if (in.bad()) throw SourceFailure{"cannot read " + name};
+    const bool standard_input = name == "-";
+    const std::string shown = standard_input ? "standard input" : name;
+    BoundedInput input = standard_input ? read_bounded(STDIN_FILENO, largest_file)
+                                        : read_bounded(name, largest_file);
+    switch (input.end) {
+        case BoundedInput::End::Whole:
+            return std::move(input.bytes);
+        case BoundedInput::End::TooLarge:
+            throw SourceFailure{shown + " is larger than 64 MiB"};
+        case BoundedInput::End::IsDirectory:
+            throw SourceFailure{shown + " is a directory, not a file"};
+        case BoundedInput::End::CannotOpen:
+        case BoundedInput::End::CannotRead:
+            break;
     }
-    if (bytes.size() > largest_file) throw SourceFailure{name + " is larger than 64 MiB"};
-    return bytes;
+    throw SourceFailure{"cannot read " + shown + ": " + std::strerror(input.error)};
 }
 
 // Contact cards or a calendar, told by how the text begins; `shown` names

@@ -1,0 +1,108 @@
+// The import against what a user's system can throw at it: inputs without
+// end.
+// The real program runs; its status, its messages and the occasion file are
+// read back whole.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app_test_support.h"
+#include "app/command_test_support.h"
+#include "app/started_program.h"
+
+namespace tamborix::app_test {
+namespace {
+
+// Sanitizers reserve more address space than any limit a test could set.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_space_limited = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool address_space_limited = false;
+#else
+constexpr bool address_space_limited = true;
+#endif
+#else
+constexpr bool address_space_limited = true;
+#endif
+
+void limit(int resource, rlim_t bytes) {
+    const rlimit value{bytes, bytes};
+    if (::setrlimit(resource, &value) != 0) ::_exit(126);
+}
+
+class ImportLimits : public Commands {
+  protected:
+    void SetUp() override {
+        write_occasions(old_file);
+        ::signal(SIGPIPE, SIG_IGN);  // a writer to a program that ended gets EPIPE
+    }
+    void expect_file_untouched() const {
+        EXPECT_EQ(occasions(), old_file);
+        EXPECT_FALSE(file_exists(temporary_file));
+    }
+    std::string path(const std::string& name) const { return m_directory.file(name); }
+
+    const std::string old_file = record_line("ANN", "03/14", "NONE");
+};
+
+// Zero bytes to a FIFO for as long as anyone reads it.
+std::thread endless_writer(const std::string& fifo) {
+    return std::thread([fifo] {
+        const int out = ::open(fifo.c_str(), O_WRONLY);
+        if (out < 0) return;
+        const std::string zeros(1 << 16, '\0');
+        while (::write(out, zeros.data(), zeros.size()) > 0) {
+        }
+        ::close(out);
+    });
+}
+
+TEST_F(ImportLimits, InputsWithoutEndAreRefusedAtTheLimitWithBoundedMemory) {
+    ASSERT_EQ(::mkfifo(path("feed").c_str(), 0600), 0);
+    const struct {
+        const char* file;
+        const char* input;
+        const char* message;
+    } cases[] = {
+        {"/dev/zero", "/dev/null", "/dev/zero is larger than 64 MiB"},
+        {"-", "/dev/zero", "standard input is larger than 64 MiB"},
+        {"feed", "/dev/null", "feed is larger than 64 MiB"},
+        {".", "/dev/null", ". is a directory, not a file"},
+    };
+    for (const auto& c : cases) {
+        std::thread writer;
+        if (std::string(c.file) == "feed") writer = endless_writer(path("feed"));
+        const int input = ::open(c.input, O_RDONLY);
+        ASSERT_GE(input, 0);
+        // Four times the limit is room enough for the program, far too
+        // little for an input read whole.
+        const pid_t pid = start_program(m_directory.path(), {"--import", c.file}, input, [] {
+            if (address_space_limited) limit(RLIMIT_AS, 512ul << 20);
+        });
+        ::close(input);
+        const Ended ended = wait_for_end(pid, m_directory.path());
+        if (writer.joinable()) {
+            // A program that never opened the FIFO must not leave the writer waiting.
+            const int unblock = ::open(path("feed").c_str(), O_RDONLY | O_NONBLOCK);
+            writer.join();
+            ::close(unblock);
+        }
+        EXPECT_TRUE(exited_with(ended, 1)) << c.file << ": status " << ended.status;
+        EXPECT_EQ(ended.errors,
+                  std::string("tamborix: --import: ") + c.message + "; nothing was added\n");
+        EXPECT_EQ(ended.output, "");
+        expect_file_untouched();
+    }
+}
+
+}  // namespace
+}  // namespace tamborix::app_test
