@@ -1,5 +1,7 @@
 // The exchange helper: runs --import and --export-ics for the program, which
 // starts it in its own place with the same arguments.
+#include <signal.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,5 +19,8 @@ int main(int argc, char** argv) {
         std::fputs("tamborix-exchange: runs --import and --export-ics for tamborix\n", stderr);
         return usage_status;
     }
+    // A file-size limit surfaces as a write error the store reports, not as
+    // a killing signal that leaves the new file behind.
+    signal(SIGXFSZ, SIG_IGN);
     return answer_without_terminal(command_line, run_exchange_command);
 }

@@ -1,5 +1,5 @@
 // The import against what a user's system can throw at it: inputs without
-// end.
+// end, a file-size limit.
 // The real program runs; its status, its messages and the occasion file are
 // read back whole.
 #include <gtest/gtest.h>
@@ -37,6 +37,15 @@ constexpr bool address_space_limited = true;
 void limit(int resource, rlim_t bytes) {
     const rlimit value{bytes, bytes};
     if (::setrlimit(resource, &value) != 0) ::_exit(126);
+}
+
+std::string cards(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Contact " + std::to_string(i) +
+                "\r\nBDAY:1970-0" + std::to_string(i % 9 + 1) + "-1" + std::to_string(i % 10) +
+                "\r\nEND:VCARD\r\n";
+    return text;
 }
 
 class ImportLimits : public Commands {
@@ -102,6 +111,31 @@ TEST_F(ImportLimits, InputsWithoutEndAreRefusedAtTheLimitWithBoundedMemory) {
         EXPECT_EQ(ended.output, "");
         expect_file_untouched();
     }
+}
+
+TEST_F(ImportLimits, AFileSizeLimitIsAWriteErrorAndTheOldFileStays) {
+    write_file("contacts.vcf", cards(1000));
+    const int input = ::open("/dev/null", O_RDONLY);
+    const pid_t pid = start_program(m_directory.path(), {"--import", "contacts.vcf"}, input,
+                                    [] { limit(RLIMIT_FSIZE, 4096); });
+    const Ended ended = wait_for_end(pid, m_directory.path());
+    EXPECT_TRUE(exited_with(ended, 1)) << "status " << ended.status;
+    EXPECT_TRUE(one_line(ended.errors)) << ended.errors;
+    EXPECT_EQ(ended.errors.rfind("tamborix: cannot add to TAMBORIX: Error 61", 0), 0u)
+        << ended.errors;
+    EXPECT_EQ(ended.output, "");
+    expect_file_untouched();
+
+    // An answer larger than the limit is a failure to write it, said once.
+    std::string many;
+    for (int i = 0; i < 200; ++i) many += record_line("ANN " + std::to_string(i), "03/14", "NONE");
+    write_occasions(many);
+    const pid_t exporting = start_program(m_directory.path(), {"--export-ics"}, input,
+                                          [] { limit(RLIMIT_FSIZE, 4096); });
+    ::close(input);
+    const Ended exported = wait_for_end(exporting, m_directory.path());
+    EXPECT_TRUE(exited_with(exported, 1)) << "status " << exported.status;
+    EXPECT_TRUE(one_line(exported.errors)) << exported.errors;
 }
 
 }  // namespace
