@@ -9,6 +9,8 @@
 #include "app/command_answers.h"
 #include "app/command_line.h"
 #include "app/exchange_commands.h"
+#include "runtime/program_end.h"
+#include "runtime/termination.h"
 
 int main(int argc, char** argv) {
     using namespace tamborix;
@@ -22,5 +24,17 @@ int main(int argc, char** argv) {
     // A file-size limit surfaces as a write error the store reports, not as
     // a killing signal that leaves the new file behind.
     signal(SIGXFSZ, SIG_IGN);
-    return answer_without_terminal(command_line, run_exchange_command);
+    // An import ends at its next safe point on a termination signal, its new
+    // file removed, then by the signal as the program does; a signal it was
+    // started with ignored stays ignored, as for any command. The export has
+    // nothing to clean up and keeps the signals' own ends.
+    if (command_line.command == Command::Import)
+        install_termination_handlers(InheritedIgnore::Keep);
+    int status = 1;
+    try {
+        status = answer_without_terminal(command_line, run_exchange_command);
+    } catch (const TerminationRequest& request) {
+        end_by_signal(request.signal_number());
+    }
+    return status;
 }

@@ -13,6 +13,7 @@
 
 #include "app/bounded_input.h"
 #include "app/command_answers.h"
+#include "app/interruptible_file_system.h"
 #include "app/locale_text.h"
 #include "app/occasion_list.h"
 #include "app/program.h"
@@ -23,7 +24,9 @@
 #include "exchange/imported_occasion.h"
 #include "exchange/vcard_occasions.h"
 #include "exchange/vcard_reader.h"
+#include "runtime/termination.h"
 #include "store/file_table.h"
+#include "store/posix_file_system.h"
 
 namespace tamborix {
 
@@ -144,9 +147,13 @@ int import_occasions(const CommandLine& command_line) {
         return 1;
     }
 
+    // A signal while reading ends the import here, before the file is
+    // touched; one while writing abandons the new file before its rename.
+    throw_if_termination_requested();
     Tally result;
     try {
-        FileTable files(FileTable::large_block_size);
+        InterruptibleFileSystem file_system(posix_file_system(), throw_if_termination_requested);
+        FileTable files(file_system, FileTable::large_block_size);
         if (command_line.dry_run) {
             result = tally(found, occasion_records(files));
         } else {
@@ -160,6 +167,10 @@ int import_occasions(const CommandLine& command_line) {
         report_file_error(command_line.dry_run ? "read" : "add to", error);
         return 1;
     }
+
+    // The file is the old one or the new one whole: a signal from here on
+    // has nothing to wait for, not even an answer nobody reads.
+    end_termination_handling();
 
     std::string answer = report;
     if (command_line.dry_run)

@@ -1,5 +1,7 @@
-// The import's reading, without the program: an input read whole only while
-// within its limit, whatever kind of file gives it.
+// The import's reading and its changes, without the program: an input read
+// whole only while within its limit, whatever kind of file gives it, and the
+// file system that lets a termination signal abandon a change before it is
+// made.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,6 +17,10 @@
 #include <vector>
 
 #include "app/bounded_input.h"
+#include "app/interruptible_file_system.h"
+#include "runtime/program_end.h"
+#include "store/file_table.h"
+#include "store/simulated_disk.h"
 
 namespace tamborix {
 namespace {
@@ -116,6 +122,80 @@ TEST(BoundedInput, WhatCannotBeReadIsToldApart) {
     ::close(written_only);
     EXPECT_EQ(unreadable.end, BoundedInput::End::CannotRead);
     EXPECT_EQ(unreadable.error, EBADF);
+}
+
+// The calls that change a file are abandoned once the check throws; the
+// others, and the removal of an abandoned new file above all, go on.
+TEST(InterruptibleFileSystem, EveryWriteFlushAndRenameIsCheckedFirstAndNothingElse) {
+    struct Call {
+        const char* name;
+        bool checked;
+        void (*run)(FileSystem&, FileSystem::Handle);
+    };
+    const Call calls[] = {
+        {"write", true, [](FileSystem& f, FileSystem::Handle h) { f.write_at(h, 0, "x"); }},
+        {"flush", true, [](FileSystem& f, FileSystem::Handle h) { f.flush(h); }},
+        {"rename", true, [](FileSystem& f, FileSystem::Handle) { f.rename("NEW", "OLD"); }},
+        {"remove", false, [](FileSystem& f, FileSystem::Handle) { f.remove("NEW"); }},
+        {"read", false,
+         [](FileSystem& f, FileSystem::Handle h) {
+             char c;
+             f.read_at(h, 0, &c, 1);
+         }},
+        {"status", false, [](FileSystem& f, FileSystem::Handle h) { f.status(h); }},
+    };
+    for (const Call& call : calls) {
+        test::SimulatedDisk disk({{"OLD", "old"}, {"NEW", "new"}});
+        InterruptibleFileSystem files(disk, [] { throw TerminationRequest(SIGTERM); });
+        const FileSystem::Handle handle = files.open("NEW", OpenMode::ReadWrite, 0600);
+        const std::map<std::string, std::string> before = disk.visible_files();
+        bool abandoned = false;
+        try {
+            call.run(files, handle);
+        } catch (const TerminationRequest&) {
+            abandoned = true;
+        }
+        files.close(handle);
+        EXPECT_EQ(abandoned, call.checked) << call.name;
+        if (abandoned) {
+            EXPECT_EQ(disk.visible_files(), before) << call.name;
+        }
+    }
+}
+
+// A signal at each moment of an addition: the file the old one or the new
+// one, never a new file left beside it.
+TEST(InterruptibleFileSystem, AnAdditionAbandonedAtAnyMomentLeavesTheOldFile) {
+    const std::string old_file = "\"ANN\",\"03/14\",\"NONE\"\r\n";
+    const std::string new_file = old_file + "\"BOB\",\"12/28\",\"BIRTHDAY\"\r\n";
+    OccasionRecord bob;
+    bob.name = BasicString("BOB");
+    bob.date = BasicString("12/28");
+    bob.occasion = BasicString("BIRTHDAY");
+    int abandoned = 0, completed = 0;
+    for (long moment = 0;; ++moment) {
+        test::SimulatedDisk disk({{"TAMBORIX", old_file}});
+        InterruptibleFileSystem files(disk, [&] {
+            if (disk.calls() >= moment) throw TerminationRequest(SIGTERM);
+        });
+        bool ended = false;
+        try {
+            FileTable table(files, FileTable::standard_block_size);
+            table.add_records(BasicString("TEMP$$$"), BasicString("TAMBORIX"),
+                              [&](const std::vector<OccasionRecord>&) {
+                                  return std::vector<OccasionRecord>{bob};
+                              });
+        } catch (const TerminationRequest&) {
+            ended = true;
+        }
+        const std::map<std::string, std::string> expected{
+            {"TAMBORIX", ended ? old_file : new_file}};
+        EXPECT_EQ(disk.visible_files(), expected) << "a signal after call " << moment;
+        (ended ? abandoned : completed) += 1;
+        if (!ended) break;
+    }
+    EXPECT_GT(abandoned, 0);
+    EXPECT_EQ(completed, 1);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The import against what a user's system can throw at it: inputs without
-// end, a file-size limit.
+// end, a file-size limit, termination signals while it waits, and signals it
+// was started with ignored.
 // The real program runs; its status, its messages and the occasion file are
 // read back whole.
 #include <gtest/gtest.h>
@@ -136,6 +137,71 @@ TEST_F(ImportLimits, AFileSizeLimitIsAWriteErrorAndTheOldFileStays) {
     const Ended exported = wait_for_end(exporting, m_directory.path());
     EXPECT_TRUE(exited_with(exported, 1)) << "status " << exported.status;
     EXPECT_TRUE(one_line(exported.errors)) << exported.errors;
+}
+
+// The program is waiting when the signal comes: reading a pipe whose
+// writer never writes, opening a FIFO no writer opens, or writing its
+// answer into a pipe nobody reads.
+TEST_F(ImportLimits, ATerminationSignalEndsEveryWaitByThatSignal) {
+    ASSERT_EQ(::mkfifo(path("silent").c_str(), 0600), 0);
+    write_file("contacts.vcf", cards(5000));  // far more lines than a pipe holds
+    const struct {
+        std::vector<std::string> arguments;
+        bool answer_unread;
+    } cases[] = {
+        {{"--import", "-"}, false},
+        {{"--import", "silent"}, false},
+        {{"--import", "contacts.vcf", "--dry-run"}, true},
+    };
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        for (const auto& c : cases) {
+            int input[2], answer[2];
+            ASSERT_EQ(::pipe(input), 0);
+            ASSERT_EQ(::pipe(answer), 0);
+            const pid_t pid = start_program(m_directory.path(), c.arguments, input[0], [&] {
+                if (c.answer_unread) ::dup2(answer[1], 1);
+                for (const int end : {input[0], input[1], answer[0], answer[1]}) ::close(end);
+            });
+            ::close(input[0]);
+            ::close(answer[1]);
+            // Long enough for the program to be waiting; a signal before
+            // that ends it the same way.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ::kill(pid, sig);
+            const Ended ended = wait_for_end(pid, m_directory.path(), std::chrono::seconds(10));
+            ::close(input[1]);
+            ::close(answer[0]);
+            EXPECT_TRUE(ended_by(ended, sig))
+                << c.arguments[1] << ", signal " << sig << ": status " << ended.status
+                << (ended.in_time ? "" : ", did not end");
+            expect_file_untouched();
+        }
+    }
+}
+
+// Under nohup or in a background job a signal comes ignored: the import
+// goes on through it as any command would.
+TEST_F(ImportLimits, ASignalIgnoredFromTheStartStaysIgnored) {
+    for (const int sig : {SIGHUP, SIGINT}) {
+        write_occasions(old_file);
+        int input[2];
+        ASSERT_EQ(::pipe(input), 0);
+        const pid_t pid = start_program(m_directory.path(), {"--import", "-"}, input[0], [&] {
+            ::close(input[1]);
+            ::signal(sig, SIG_IGN);
+        });
+        ::close(input[0]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::kill(pid, sig);
+        const std::string card =
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nBDAY:1970-03-15\r\nEND:VCARD\r\n";
+        ASSERT_EQ(::write(input[1], card.data(), card.size()), static_cast<ssize_t>(card.size()));
+        ::close(input[1]);
+        const Ended ended = wait_for_end(pid, m_directory.path(), std::chrono::seconds(10));
+        EXPECT_TRUE(exited_with(ended, 0)) << "signal " << sig << ": status " << ended.status;
+        EXPECT_EQ(ended.output, "added 1, already there 0, skipped 0\n");
+        EXPECT_EQ(occasions(), old_file + record_line("Ann Lee", "03/15", "BIRTHDAY"));
+    }
 }
 
 }  // namespace
