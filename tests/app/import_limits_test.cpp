@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -140,27 +141,35 @@ TEST_F(ImportLimits, AFileSizeLimitIsAWriteErrorAndTheOldFileStays) {
 }
 
 // The program is waiting when the signal comes: reading a pipe whose
-// writer never writes, opening a FIFO no writer opens, or writing its
-// answer into a pipe nobody reads.
+// writer never writes, opening a FIFO no writer opens, for the lock another
+// copy holds on the file, or writing its answer into a pipe nobody reads.
 TEST_F(ImportLimits, ATerminationSignalEndsEveryWaitByThatSignal) {
     ASSERT_EQ(::mkfifo(path("silent").c_str(), 0600), 0);
     write_file("contacts.vcf", cards(5000));  // far more lines than a pipe holds
     const struct {
         std::vector<std::string> arguments;
+        bool file_locked;
         bool answer_unread;
     } cases[] = {
-        {{"--import", "-"}, false},
-        {{"--import", "silent"}, false},
-        {{"--import", "contacts.vcf", "--dry-run"}, true},
+        {{"--import", "-"}, false, false},
+        {{"--import", "silent"}, false, false},
+        {{"--import", "contacts.vcf"}, true, false},
+        {{"--import", "contacts.vcf", "--dry-run"}, false, true},
     };
     for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
         for (const auto& c : cases) {
+            const int locked = ::open(path(occasion_file).c_str(), O_RDONLY);
+            ASSERT_GE(locked, 0);
+            if (c.file_locked) {
+                ASSERT_EQ(::flock(locked, LOCK_EX), 0);
+            }
             int input[2], answer[2];
             ASSERT_EQ(::pipe(input), 0);
             ASSERT_EQ(::pipe(answer), 0);
             const pid_t pid = start_program(m_directory.path(), c.arguments, input[0], [&] {
                 if (c.answer_unread) ::dup2(answer[1], 1);
-                for (const int end : {input[0], input[1], answer[0], answer[1]}) ::close(end);
+                for (const int end : {input[0], input[1], answer[0], answer[1], locked})
+                    ::close(end);
             });
             ::close(input[0]);
             ::close(answer[1]);
@@ -171,6 +180,7 @@ TEST_F(ImportLimits, ATerminationSignalEndsEveryWaitByThatSignal) {
             const Ended ended = wait_for_end(pid, m_directory.path(), std::chrono::seconds(10));
             ::close(input[1]);
             ::close(answer[0]);
+            ::close(locked);
             EXPECT_TRUE(ended_by(ended, sig))
                 << c.arguments[1] << ", signal " << sig << ": status " << ended.status
                 << (ended.in_time ? "" : ", did not end");
