@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,10 +38,11 @@ std::string pattern(std::size_t length) {
 class Directory {
   public:
     Directory() {
-        char name[] = "/tmp/bounded_input_XXXXXX";
-        m_path = ::mkdtemp(name);
+        std::string name =
+            (std::filesystem::temp_directory_path() / "bounded_input_XXXXXX").string();
+        m_path = ::mkdtemp(name.data());
     }
-    ~Directory() { std::system(("rm -rf '" + m_path + "'").c_str()); }
+    ~Directory() { std::filesystem::remove_all(m_path); }
     std::string file(const std::string& name, const std::string& bytes) const {
         const std::string path = m_path + "/" + name;
         std::FILE* out = std::fopen(path.c_str(), "wb");
