@@ -1,19 +1,19 @@
 #include "app/import_command.h"
 
+#include <unistd.h>
+
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "app/bounded_input.h"
 #include "app/command_answers.h"
 #include "app/import_tally.h"
+#include "app/interruptible_file_system.h"
 #include "app/locale_text.h"
 #include "app/occasion_list.h"
 #include "app/program.h"
@@ -28,7 +28,9 @@
 #include "exchange/vcard_occasions.h"
 #include "exchange/vcard_reader.h"
 #include "runtime/system_date.h"
+#include "runtime/termination.h"
 #include "store/file_table.h"
+#include "store/posix_file_system.h"
 
 namespace tamborix {
 
@@ -41,19 +43,25 @@ struct SourceFailure {
     std::string message;
 };
 
+// The whole input; more than the limit is refused as soon as it is read,
+// so that a device or a pipe without end is no risk.
 std::string read_whole(const std::string& name) {
-    std::string bytes;
-    if (name == "-") {
-        bytes.assign(std::istreambuf_iterator<char>(std::cin), {});
-        if (std::cin.bad()) throw SourceFailure{"cannot read standard input"};
-    } else {
-        std::ifstream in(name, std::ios::binary);
-        if (!in) throw SourceFailure{"cannot read " + name + ": " + std::strerror(errno)};
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-        if (in.bad()) throw SourceFailure{"cannot read " + name};
+    const bool standard_input = name == "-";
+    const std::string shown = standard_input ? "standard input" : name;
+    BoundedInput input = standard_input ? read_bounded(STDIN_FILENO, largest_file)
+                                        : read_bounded(name, largest_file);
+    switch (input.end) {
+        case BoundedInput::End::Whole:
+            return std::move(input.bytes);
+        case BoundedInput::End::TooLarge:
+            throw SourceFailure{shown + " is larger than 64 MiB"};
+        case BoundedInput::End::IsDirectory:
+            throw SourceFailure{shown + " is a directory, not a file"};
+        case BoundedInput::End::CannotOpen:
+        case BoundedInput::End::CannotRead:
+            break;
     }
-    if (bytes.size() > largest_file) throw SourceFailure{name + " is larger than 64 MiB"};
-    return bytes;
+    throw SourceFailure{"cannot read " + shown + ": " + std::strerror(input.error)};
 }
 
 // Contact cards or a calendar, told by how the text begins; `shown` names
@@ -147,9 +155,13 @@ int import_occasions(const CommandLine& command_line) {
         return 1;
     }
 
+    // A signal while reading ends the import here, before the file is
+    // touched; one while writing abandons the new file before its rename.
+    throw_if_termination_requested();
     Tally result;
     try {
-        FileTable files(FileTable::large_block_size);
+        InterruptibleFileSystem file_system(posix_file_system(), throw_if_termination_requested);
+        FileTable files(file_system, FileTable::large_block_size);
         if (command_line.dry_run) {
             result = tally(found, occasion_records(files));
         } else {
@@ -179,6 +191,10 @@ int import_occasions(const CommandLine& command_line) {
 
     std::string answer;
     for (const Note& note : notes) answer += note.text;
+    // The file is the old one or the new one whole: a signal from here on
+    // has nothing to wait for, not even an answer nobody reads.
+    end_termination_handling();
+
     if (command_line.dry_run)
         for (const OccasionRecord& r : result.to_add)
             answer += format_occasion_line(r, false, text);

@@ -13,6 +13,13 @@ namespace tamborix {
 
 namespace {
 
+// Every signal whose default ends the process, except the faults, which
+// cannot wait for the program to unwind (the terminal adapter hands the
+// terminal back in their handler).
+constexpr int termination_signals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1,
+                                       SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                                       SIGIO,   SIGPWR,  SIGSTKFLT};
+
 std::atomic<int> g_signal{0};
 int g_wake_pipe[2] = {-1, -1};
 
@@ -33,7 +40,7 @@ void request_termination(int signal_number) {
     }
 }
 
-void install_termination_handlers() {
+void install_termination_handlers(InheritedIgnore inherited) {
     if (g_wake_pipe[0] < 0 && ::pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         g_wake_pipe[0] = g_wake_pipe[1] = -1;
     }
@@ -41,13 +48,24 @@ void install_termination_handlers() {
     action.sa_handler = on_termination_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: blocking calls return with EINTR
-    // Every signal whose default ends the process, except the faults, which
-    // cannot wait for the program to unwind (the terminal adapter hands the
-    // terminal back in their handler).
-    for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                          SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT}) {
+    for (const int sig : termination_signals) {
+        struct sigaction before {};
+        sigaction(sig, nullptr, &before);
+        if (inherited == InheritedIgnore::Keep && before.sa_handler == SIG_IGN) continue;
         sigaction(sig, &action, nullptr);
     }
+}
+
+void end_termination_handling() {
+    struct sigaction handled {
+    }, action{};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (const int sig : termination_signals) {
+        sigaction(sig, nullptr, &handled);
+        if (handled.sa_handler == on_termination_signal) sigaction(sig, &action, nullptr);
+    }
+    if (const int sig = g_signal.load(); sig != 0) end_by_signal(sig);
 }
 
 int pending_termination_signal() {

@@ -5,7 +5,14 @@
 
 namespace tamborix {
 
-void install_termination_handlers();
+// Whether a signal ignored when the process started (under nohup, in a
+// background job) is handled all the same, or stays ignored.
+enum class InheritedIgnore { Override, Keep };
+void install_termination_handlers(InheritedIgnore inherited = InheritedIgnore::Override);
+
+// Once nothing is left to clean up: the signals end the process at once
+// again, and one that has arrived meanwhile ends it now.
+void end_termination_handling();
 
 // 0 while no signal has arrived.
 int pending_termination_signal();

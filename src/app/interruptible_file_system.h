@@ -1,0 +1,65 @@
+// The file system as the import changes the occasion file through it: a
+// check runs before each write, flush and rename, so that a termination
+// signal abandons a change not yet made instead of waiting for its end. The
+// check throws to abandon; the file table then removes its new file, and the
+// rename, the change's commit point, is never reached.
+#pragma once
+
+#include <functional>
+
+#include "store/file_system.h"
+
+namespace tamborix {
+
+class InterruptibleFileSystem final : public FileSystem {
+  public:
+    InterruptibleFileSystem(FileSystem& inner, std::function<void()> check)
+        : m_inner(inner), m_check(std::move(check)) {}
+
+    Handle open(const std::string& path, OpenMode mode, unsigned new_file_mode) override {
+        return m_inner.open(path, mode, new_file_mode);
+    }
+    void close(Handle handle) noexcept override { m_inner.close(handle); }
+    FileStatus status(Handle handle) override { return m_inner.status(handle); }
+    std::optional<FileStatus> status_of(const std::string& path, bool follow_links) override {
+        return m_inner.status_of(path, follow_links);
+    }
+    std::optional<std::string> path_of(Handle handle) override { return m_inner.path_of(handle); }
+    bool try_lock(Handle handle, LockKind kind) override { return m_inner.try_lock(handle, kind); }
+    void unlock(Handle handle) noexcept override { m_inner.unlock(handle); }
+    std::size_t read_at(Handle handle, std::uint64_t offset, char* buffer,
+                        std::size_t size) override {
+        return m_inner.read_at(handle, offset, buffer, size);
+    }
+    void write_at(Handle handle, std::uint64_t offset, std::string_view bytes) override {
+        m_check();
+        m_inner.write_at(handle, offset, bytes);
+    }
+    void flush(Handle handle) override {
+        m_check();
+        m_inner.flush(handle);
+    }
+    void start_writeback(Handle handle, std::uint64_t offset,
+                         std::uint64_t length) noexcept override {
+        m_inner.start_writeback(handle, offset, length);
+    }
+    void cut(Handle handle, std::uint64_t length) override { m_inner.cut(handle, length); }
+    void set_mode_and_owner(Handle handle, const FileStatus& like) override {
+        m_inner.set_mode_and_owner(handle, like);
+    }
+    void rename(const std::string& from, const std::string& to) override {
+        m_check();
+        m_inner.rename(from, to);
+    }
+    // Never checked: removing an abandoned new file must not be abandoned.
+    void remove(const std::string& path) override { m_inner.remove(path); }
+    void flush_directory(const std::string& directory) override {
+        m_inner.flush_directory(directory);
+    }
+
+  private:
+    FileSystem& m_inner;
+    std::function<void()> m_check;
+};
+
+}  // namespace tamborix
