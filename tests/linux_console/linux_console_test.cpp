@@ -363,13 +363,16 @@ class LinuxConsole : public ::testing::TestWithParam<Console> {
         }
         const auto kernel = kernel_image();
         if (!kernel) GTEST_SKIP() << "no kernel image in /boot (Debian package linux-image-amd64)";
+        if (::access(kernel->c_str(), R_OK) != 0) {
+            GTEST_SKIP() << *kernel << " cannot be read: Debian lets only root read it";
+        }
 
         test_support::write_file(m_directory.file("TAMBORIX"), occasions);
         const auto built =
             real_terminals::run_tool({TAMBORIX_MAKE_INITRAMFS, m_directory.file("initrd.cpio"),
                                       TAMBORIX_PROGRAM, m_directory.file("TAMBORIX")},
                                      {}, 60s);
-        if (built.status == 3) GTEST_SKIP() << "cannot build the machine's file system";
+        if (built.status == 3) GTEST_SKIP() << built.output;
         ASSERT_EQ(built.status, 0) << "make_initramfs.sh failed";
 
         const Console& console = GetParam();
@@ -581,7 +584,7 @@ TEST_P(LinuxConsole, StartScreenBlinkingKeysAndEnd) {
         }
         for (auto a = glyphs.begin(); a != glyphs.end(); ++a) {
             for (auto b = std::next(a); b != glyphs.end(); ++b) {
-                EXPECT_NE(a->second.first, b->second.first)
+                EXPECT_TRUE(a->second.first != b->second.first)
                     << a->second.second << " and " << b->second.second
                     << " show the same glyph for different characters";
             }
@@ -657,8 +660,8 @@ TEST_P(LinuxConsole, StartScreenBlinkingKeysAndEnd) {
     if (console.keys.ending.empty()) {
         // " 200 " from column 56, its digits drawn as those of "TO 200".
         for (int k = 0; k < 3; ++k) {
-            EXPECT_EQ(ended.front().cell(count_up_row, count_first_column + 1 + k).lit,
-                      ended.front().cell(count_up_row, hundreds_column_in_text + k).lit)
+            EXPECT_TRUE(ended.front().cell(count_up_row, count_first_column + 1 + k).lit ==
+                        ended.front().cell(count_up_row, hundreds_column_in_text + k).lit)
                 << "digit " << k + 1
                 << " of the last count is not that of 200: " << keep(ended.front(), "last-count");
         }

@@ -4,6 +4,7 @@
 # loads, the Linux console's terminal description, the C.UTF-8 locale, the
 # occasion file in /home and init.sh as /init.
 # Usage: make_initramfs.sh ARCHIVE PROGRAM OCCASION_FILE
+# Exits with status 3, saying why on standard output, when a part is missing.
 set -euo pipefail
 archive=$1
 program=$2
@@ -12,14 +13,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 busybox=$(command -v busybox || true)
 if [ -z "$busybox" ] || ldd "$busybox" >/dev/null 2>&1; then
-    echo "no statically linked busybox (Debian package busybox-static)" >&2
+    echo "no statically linked busybox (Debian package busybox-static)"
     exit 3
 fi
 terminfo=""
 for candidate in /usr/share/terminfo/l/linux /lib/terminfo/l/linux /etc/terminfo/l/linux; do
     [ -f "$candidate" ] && terminfo=$candidate && break
 done
-[ -n "$terminfo" ] || { echo "no terminal description of the Linux console" >&2; exit 3; }
+[ -n "$terminfo" ] || { echo "no terminal description of the Linux console (ncurses-base)"; exit 3; }
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/tamborix-initramfs.XXXXXX")
 trap 'rm -rf "$root"' EXIT
