@@ -12,6 +12,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -54,42 +55,73 @@ const std::string occasions =
 // lines of the console's line-drawing set where the locale is plain ASCII.
 enum class BoxLines { double_lines, single_lines };
 
-// The start screen as it should be read off the console; '?' marks the
-// count-up's number, which moves.
-std::array<std::u32string, 14> start_screen(BoxLines lines) {
-    const bool twice = lines == BoxLines::double_lines;
-    const std::u32string across(77, twice ? U'═' : U'─');
-    const char32_t bar = twice ? U'║' : U'│';
-    std::u32string heading =
-        U"      NAME                    DATE                          OCCASION         ";
-    return {
-        U"SPECIAL DATE ANNOUNCEMENT ON FOLLOWING PERSON(S):",
-        (twice ? U"╔" : U"┌") + across + (twice ? U"╗" : U"┐"),
-        bar + heading + bar,
-        (twice ? U"╚" : U"└") + across + (twice ? U"╝" : U"┘"),
-        U"",
-        U"   ANN SMITH───────────────────12/22─────────────────────────BIRTHDAY",
-        U"   PETER MILLER────────────────12/03─────────────────────────WEDDING ANNIVERSARY",
-        U"   LUCY GRAY───────────────────12/28─────────────────────────BIRTHDAY",
-        U"                         ***END OF DATA***",
-        U"",
-        U"ESCape to DOS        (S)earch another month       (U)pdate names/occasions",
-        U"",
-        U"",
-        U"                   COUNT-UP TO 200 IN PROGRESS---->    ?????",
-    };
-}
-constexpr int todays_row = 6;
-constexpr int closing_row = 9;
-constexpr int menu_row = 11;
-constexpr int count_up_row = 14;
+// A screen as it should be read off the console: its rows of text ('~'
+// marks cells not read, such as the count-up's number, which moves), the
+// rows that blink and the row of the count-up.
+struct Layout {
+    std::vector<std::u32string> rows;
+    std::vector<int> blinking;
+    int count_up_row = 0;
+
+    char32_t at(int row, int column) const {
+        if (row > static_cast<int>(rows.size())) return U' ';
+        const std::u32string& text = rows[row - 1];
+        return column <= static_cast<int>(text.size()) ? text[column - 1] : U' ';
+    }
+    bool blinks(int row) const {
+        return std::find(blinking.begin(), blinking.end(), row) != blinking.end();
+    }
+};
+
+const std::u32string count_up_line =
+    U"                   COUNT-UP TO 200 IN PROGRESS---->    ~~~~~";
+const std::u32string menu_line =
+    U"ESCape to DOS        (S)earch another month       (U)pdate names/occasions";
+const std::u32string closing_line = U"                         ***END OF DATA***";
 constexpr int count_up_first_column = 20;
 constexpr int count_up_last_column = 51;
 constexpr int count_first_column = 56;       // " 200 " ends in column 60
 constexpr int hundreds_column_in_text = 32;  // the "200" of "COUNT-UP TO 200"
 
-bool blinks(int row) {
-    return row == todays_row || row == closing_row;
+// The heading, the listed rows and the menu below them.
+Layout listing(BoxLines lines, const std::vector<std::u32string>& records,
+               std::vector<int> blinking_records) {
+    const bool twice = lines == BoxLines::double_lines;
+    const std::u32string across(77, twice ? U'═' : U'─');
+    const std::u32string bar(1, twice ? U'║' : U'│');
+    Layout layout;
+    layout.rows = {
+        U"SPECIAL DATE ANNOUNCEMENT ON FOLLOWING PERSON(S):",
+        (twice ? U"╔" : U"┌") + across + (twice ? U"╗" : U"┐"),
+        bar + U"      NAME                    DATE                          OCCASION         " +
+            bar,
+        (twice ? U"╚" : U"└") + across + (twice ? U"╝" : U"┘"),
+        U"",
+    };
+    for (const std::u32string& record : records) layout.rows.push_back(record);
+    layout.rows.push_back(closing_line);
+    layout.rows.insert(layout.rows.end(), {U"", menu_line, U"", U""});
+    layout.rows.push_back(count_up_line);
+    layout.count_up_row = static_cast<int>(layout.rows.size());
+    layout.blinking = std::move(blinking_records);
+    layout.blinking.push_back(6 + static_cast<int>(records.size()));
+    return layout;
+}
+
+// This month's listing on the start screen, today's row blinking.
+Layout start_screen(BoxLines lines) {
+    return listing(lines,
+                   {U"   ANN SMITH───────────────────12/22─────────────────────────BIRTHDAY",
+                    U"   PETER MILLER────────────────12/03─────────────────────────WEDDING "
+                    U"ANNIVERSARY",
+                    U"   LUCY GRAY───────────────────12/28─────────────────────────BIRTHDAY"},
+                   {6});
+}
+
+// May's listing after a month search.
+Layout may_listing(BoxLines lines) {
+    return listing(lines,
+                   {U"   JOHN DOE────────────────────05/22─────────────────────────BIRTHDAY"}, {});
 }
 
 // Colours of the PC text palette, as QEMU's VGA and the frame buffer show them.
@@ -202,10 +234,10 @@ struct Screen {
 
     // Pixels that differ from another shot in the row's cells, leaving out
     // the count-up's number.
-    int changed_pixels(const Screen& other, int row) const {
+    int changed_pixels(const Screen& other, int row, const Layout& layout) const {
         int count = 0;
         const int last_x =
-            row == count_up_row ? (count_first_column - 1) * cell_width : image.width();
+            row == layout.count_up_row ? (count_first_column - 1) * cell_width : image.width();
         for (int y = (row - 1) * 16; y < row * 16; ++y) {
             for (int x = 0; x < last_x; ++x) {
                 const Rgb a = image.at(x, y);
@@ -322,6 +354,7 @@ std::optional<std::string> kernel_image() {
 // What is typed while the count-up runs, and how the program should end.
 struct Keys {
     std::vector<std::string> ignored;  // extended keys the menu passes over
+    bool month_search;                 // S, 0, 6, Backspace, 5, Enter: May's listing
     std::string ending;                // empty: the count-up reaches 200
 };
 
@@ -342,8 +375,15 @@ void PrintTo(const Console& console, std::ostream* out) {
 
 const std::vector<Console> consoles = {
     // VGA text mode, 80x25 in 720x400 pixels.
-    {"vgacon", "nomodeset", "C.UTF-8", 80, 25, 9, BoxLines::double_lines, {{}, ""}},
-    {"vgacon_ascii", "nomodeset", "C", 80, 25, 9, BoxLines::single_lines, {{"f1", "home"}, "esc"}},
+    {"vgacon", "nomodeset", "C.UTF-8", 80, 25, 9, BoxLines::double_lines, {{}, false, ""}},
+    {"vgacon_ascii",
+     "nomodeset",
+     "C",
+     80,
+     25,
+     9,
+     BoxLines::single_lines,
+     {{"f1", "home"}, true, "esc"}},
     // The frame buffer console at 800x600: 100x37 cells of 8x16.
     {"fbcon_100x37",
      "vga=0x314",
@@ -352,7 +392,7 @@ const std::vector<Console> consoles = {
      37,
      8,
      BoxLines::double_lines,
-     {{"f1"}, "ctrl-backslash"}},
+     {{"f1"}, false, "ctrl-backslash"}},
 };
 
 class LinuxConsole : public ::testing::TestWithParam<Console> {
@@ -474,11 +514,7 @@ class LinuxConsole : public ::testing::TestWithParam<Console> {
         return pixmap;
     }
 
-    char32_t expected(int row, int column) const {
-        if (row > static_cast<int>(m_screen.size())) return U' ';
-        const std::u32string& text = m_screen[row - 1];
-        return column <= static_cast<int>(text.size()) ? text[column - 1] : U' ';
-    }
+    char32_t expected(int row, int column) const { return m_layout.at(row, column); }
 
     // The columns of the row whose cells hold ink where the text has a
     // glyph and none where it has a blank, or empty.
@@ -486,7 +522,7 @@ class LinuxConsole : public ::testing::TestWithParam<Console> {
         std::ostringstream found;
         for (int column = 1; column <= screen.columns(); ++column) {
             const char32_t wanted = expected(row, column);
-            if (wanted == U'?') continue;
+            if (wanted == U'~') continue;
             const bool ink = screen.cell(row, column).lit_count() > 0;
             if ((wanted != U' ') != ink) found << " " << column << (ink ? " (ink)" : " (no ink)");
         }
@@ -500,16 +536,99 @@ class LinuxConsole : public ::testing::TestWithParam<Console> {
         return true;
     }
 
+    // Shots until one satisfies the predicate, for at most the timeout.
+    std::optional<Screen> shot_when(const std::function<bool(const Screen&)>& predicate,
+                                    std::chrono::milliseconds timeout) {
+        std::optional<Screen> last;
+        const auto deadline = Clock::now() + timeout;
+        do {
+            last = shot();
+            if (last && predicate(*last)) return last;
+            std::this_thread::sleep_for(200ms);
+        } while (Clock::now() < deadline && !reported("status"));
+        if (last) ADD_FAILURE() << "last screendump: " << keep(*last, "waited-for");
+        return std::nullopt;
+    }
+
+    // Shots 0.2 s apart while the count-up runs, one of them with the
+    // blinking rows in their shown half.
+    std::vector<Screen> blinking_shots() {
+        std::vector<Screen> shots = shots_apart(12);
+        const auto shown = std::find_if(shots.begin(), shots.end(), [&](const Screen& screen) {
+            for (const int row : m_layout.blinking) {
+                if (!ink_mismatches(screen, row).empty()) return false;
+            }
+            return true;
+        });
+        if (shown == shots.end()) {
+            ADD_FAILURE() << "the blinking rows never shown whole: "
+                          << keep(shots.front(), "never");
+            return {};
+        }
+        std::iter_swap(shots.begin(), shown);
+        return shots;
+    }
+
+    // Every cell of the console: ink where the layout has a glyph, black
+    // behind it, the count-up's text red and the rest bright white.
+    void check_cells_and_colours(const Screen& screen) const {
+        for (int row = 1; row <= screen.rows(); ++row) {
+            EXPECT_EQ(ink_mismatches(screen, row), "")
+                << "row " << row << ": " << keep(screen, "cells");
+            std::ostringstream wrong;
+            for (int column = 1; column <= screen.columns(); ++column) {
+                const Cell cell = screen.cell(row, column);
+                if (cell.background != Colour::black) {
+                    wrong << " " << column << " (background " << to_string(cell.background) << ")";
+                }
+                if (cell.lit_count() == 0 || expected(row, column) == U'~') continue;
+                const bool red = row == m_layout.count_up_row && column >= count_up_first_column &&
+                                 column <= count_up_last_column;
+                const Colour wanted = red ? Colour::red : Colour::bright_white;
+                if (cell.ink != wanted)
+                    wrong << " " << column << " (" << to_string(cell.ink) << ")";
+            }
+            EXPECT_EQ(wrong.str(), "")
+                << "row " << row << ", cells in the wrong colours: " << keep(screen, "colours");
+        }
+    }
+
+    // The blinking rows shown whole or not at all in each shot, both seen;
+    // every other row the same in all of them.
+    void check_blinking(const std::vector<Screen>& shots) const {
+        for (const int row : m_layout.blinking) {
+            int whole = 0;
+            int hidden = 0;
+            for (const Screen& screen : shots) {
+                whole += ink_mismatches(screen, row).empty();
+                hidden += invisible(screen, row);
+            }
+            EXPECT_TRUE(whole > 0 && hidden > 0 && whole + hidden == static_cast<int>(shots.size()))
+                << "row " << row << " shown whole in " << whole << " and invisible in " << hidden
+                << " of " << shots.size() << " shots 0.2 s apart";
+        }
+        for (int row = 1; row <= shots.front().rows(); ++row) {
+            if (m_layout.blinks(row)) continue;
+            for (std::size_t k = 1; k < shots.size(); ++k) {
+                ASSERT_EQ(shots.front().changed_pixels(shots[k], row, m_layout), 0)
+                    << "row " << row << " changed between shot 1 and shot " << k + 1 << ": "
+                    << keep(shots.front(), "steady-first") << " "
+                    << keep(shots[k], "steady-changed");
+            }
+        }
+    }
+
     e2e::TemporaryDirectory m_directory;
     std::unique_ptr<ChildProcess> m_machine;
     std::unique_ptr<Monitor> m_monitor;
-    std::array<std::u32string, 14> m_screen = start_screen(GetParam().lines);
+    Layout m_layout = start_screen(GetParam().lines);
 };
 
 TEST_P(LinuxConsole, StartScreenBlinkingKeysAndEnd) {
     const Console& console = GetParam();
 
     // Booting, the title's pause and today's tunes come before the menu.
+    const int menu_row = m_layout.count_up_row - 3;
     std::optional<Screen> menu;
     const auto deadline = Clock::now() + 120s;
     while (Clock::now() < deadline && !reported("status")) {
@@ -521,60 +640,32 @@ TEST_P(LinuxConsole, StartScreenBlinkingKeysAndEnd) {
         menu.reset();
         std::this_thread::sleep_for(250ms);
     }
-    ASSERT_TRUE(menu) << "no main menu on row 11 within 120 s; status "
+    ASSERT_TRUE(menu) << "no main menu on row " << menu_row << " within 120 s; status "
                       << reported("status").value_or("none") << "; serial line:\n"
                       << e2e::read_file(m_directory.file("serial"));
     EXPECT_EQ(reported("date").value_or("none"), machine_date);
     ASSERT_EQ(menu->image.width(), console.columns * console.cell_width);
     ASSERT_EQ(menu->image.height() / 16, console.rows);  // a part row may be left below
 
-    // Shots 0.2 s apart while the count-up runs, and a picture of today's
-    // row in its shown half for the documentation.
-    const std::vector<Screen> shots = shots_apart(12);
-    const Screen& first = shots.front();
-    const auto shown_whole = [&](const Screen& screen) {
-        return ink_mismatches(screen, todays_row).empty() &&
-               ink_mismatches(screen, closing_row).empty();
-    };
-    const auto shown = std::find_if(shots.begin(), shots.end(), shown_whole);
-    ASSERT_NE(shown, shots.end()) << "today's row and the closing line never shown whole: "
-                                  << keep(first, "never-shown");
+    std::vector<Screen> shots = blinking_shots();
+    ASSERT_FALSE(shots.empty());
+    const Screen& shown = shots.front();
     if (const char* pictures = std::getenv("TAMBORIX_PICTURES")) {
-        save_png(*shown, std::string(pictures) + "/linux-console-" + console.name + ".png");
+        save_png(shown, std::string(pictures) + "/linux-console-" + console.name + ".png");
     }
-
     {
         SCOPED_TRACE("the start screen's cells at the top left, in their colours");
-        for (int row = 1; row <= console.rows; ++row) {
-            EXPECT_EQ(ink_mismatches(*shown, row), "")
-                << "row " << row << ": " << keep(*shown, "start-screen");
-            std::ostringstream wrong;
-            for (int column = 1; column <= console.columns; ++column) {
-                const Cell cell = shown->cell(row, column);
-                if (cell.background != Colour::black) {
-                    wrong << " " << column << " (background " << to_string(cell.background) << ")";
-                }
-                if (cell.lit_count() == 0 || expected(row, column) == U'?') continue;
-                const bool red = row == count_up_row && column >= count_up_first_column &&
-                                 column <= count_up_last_column;
-                const Colour wanted = red ? Colour::red : Colour::bright_white;
-                if (cell.ink != wanted)
-                    wrong << " " << column << " (" << to_string(cell.ink) << ")";
-            }
-            EXPECT_EQ(wrong.str(), "")
-                << "row " << row << ", cells in the wrong colours: " << keep(*shown, "colours");
-        }
+        check_cells_and_colours(shown);
     }
-
     {
         SCOPED_TRACE(
             "each character drawn with one glyph, and different ones with different glyphs");
         std::map<char32_t, std::pair<std::vector<bool>, std::string>> glyphs;
-        for (int row = 1; row <= static_cast<int>(m_screen.size()); ++row) {
+        for (int row = 1; row <= static_cast<int>(m_layout.rows.size()); ++row) {
             for (int column = 1; column <= 80; ++column) {
                 const char32_t wanted = expected(row, column);
-                if (wanted == U'?') continue;
-                const Cell cell = shown->cell(row, column);
+                if (wanted == U'~') continue;
+                const Cell cell = shown.cell(row, column);
                 const std::string place =
                     "row " + std::to_string(row) + ", column " + std::to_string(column);
                 const auto [known, added] = glyphs.try_emplace(wanted, cell.lit, place);
@@ -589,39 +680,20 @@ TEST_P(LinuxConsole, StartScreenBlinkingKeysAndEnd) {
                     << " show the same glyph for different characters";
             }
         }
-        for (int row = 1; row <= static_cast<int>(m_screen.size()); ++row) {
+        for (int row = 1; row <= static_cast<int>(m_layout.rows.size()); ++row) {
             for (int column = 1; column <= 80; ++column) {
                 const auto lines = edge_lines_of(expected(row, column));
                 if (!lines) continue;
-                const EdgeLines seen = edge_lines(shown->cell(row, column));
+                const EdgeLines seen = edge_lines(shown.cell(row, column));
                 EXPECT_EQ(seen, *lines)
                     << "row " << row << ", column " << column << ": " << describe(seen)
                     << " lines reach the edges, not " << describe(*lines);
             }
         }
     }
-
     {
         SCOPED_TRACE("today's row and the closing line blink, the other rows stay steady");
-        for (const int row : {todays_row, closing_row}) {
-            int whole = 0;
-            int hidden = 0;
-            for (const Screen& screen : shots) {
-                whole += ink_mismatches(screen, row).empty();
-                hidden += invisible(screen, row);
-            }
-            EXPECT_TRUE(whole > 0 && hidden > 0 && whole + hidden == static_cast<int>(shots.size()))
-                << "row " << row << " shown whole in " << whole << " and invisible in " << hidden
-                << " of " << shots.size() << " shots 0.2 s apart";
-        }
-        for (int row = 1; row <= console.rows; ++row) {
-            if (blinks(row)) continue;
-            for (std::size_t k = 1; k < shots.size(); ++k) {
-                ASSERT_EQ(first.changed_pixels(shots[k], row), 0)
-                    << "row " << row << " changed between shot 1 and shot " << k + 1 << ": "
-                    << keep(first, "steady-first") << " " << keep(shots[k], "steady-changed");
-            }
-        }
+        check_blinking(shots);
     }
 
     // Extended keys: the menu takes them and counts on; nothing is echoed.
@@ -634,18 +706,58 @@ TEST_P(LinuxConsole, StartScreenBlinkingKeysAndEnd) {
         ASSERT_TRUE(later);
         EXPECT_FALSE(reported("status")) << "the program ended on an extended key";
         for (int row = 1; row <= console.rows; ++row) {
-            if (!blinks(row)) {
-                EXPECT_EQ(first.changed_pixels(*later, row), 0)
+            if (!m_layout.blinks(row)) {
+                EXPECT_EQ(shown.changed_pixels(*later, row, m_layout), 0)
                     << "row " << row << " changed after the keys: " << keep(*later, "keys");
             }
         }
         int count_changed = 0;
         for (int column = count_first_column; column < count_first_column + 5; ++column) {
-            count_changed +=
-                first.cell(count_up_row, column).lit != later->cell(count_up_row, column).lit;
+            count_changed += shown.cell(m_layout.count_up_row, column).lit !=
+                             later->cell(m_layout.count_up_row, column).lit;
         }
         EXPECT_GT(count_changed, 0) << "the count-up stopped: " << keep(*later, "stopped");
     }
+
+    // A month typed at the prompt, a mistyped digit taken back with the
+    // console's Backspace, which sends DEL.
+    if (console.keys.month_search) {
+        for (const char* key : {"s", "0", "6", "backspace"}) {
+            ASSERT_TRUE(m_monitor->command(std::string("sendkey ") + key));
+        }
+        m_layout = Layout{{U"SELECT MONTH (1-12): ? 0~"}, {}, 0};
+        const auto prompt = shot_when(
+            [&](const Screen& screen) {
+                for (int row = 1; row <= screen.rows(); ++row) {
+                    if (!ink_mismatches(screen, row).empty()) return false;
+                }
+                // Column 25 holds the cursor's underline, nothing above it.
+                const Cell cursor = screen.cell(1, 25);
+                for (int y = 0; y < 13; ++y) {
+                    for (int x = 0; x < cursor.width; ++x) {
+                        if (cursor.pixel(x, y)) return false;
+                    }
+                }
+                return true;
+            },
+            10s);
+        ASSERT_TRUE(prompt) << "no prompt with the 0 typed and the 6 taken back";
+        for (const char* key : {"5", "ret"}) {
+            ASSERT_TRUE(m_monitor->command(std::string("sendkey ") + key));
+        }
+        m_layout = may_listing(console.lines);
+        const int may_menu_row = m_layout.count_up_row - 3;
+        ASSERT_TRUE(shot_when(
+            [&](const Screen& screen) { return ink_mismatches(screen, may_menu_row).empty(); },
+            10s))
+            << "no menu below May's listing";
+        shots = blinking_shots();
+        ASSERT_FALSE(shots.empty());
+        SCOPED_TRACE("May's listing");
+        check_cells_and_colours(shots.front());
+        check_blinking(shots);
+    }
+    const Screen& reference = shots.front();
 
     // The end: by a key, or by the count-up reaching 200, with status 0.
     if (!console.keys.ending.empty()) {
@@ -656,7 +768,7 @@ TEST_P(LinuxConsole, StartScreenBlinkingKeysAndEnd) {
     EXPECT_EQ(*status, "0");
 
     const std::vector<Screen> ended = shots_apart(4);
-    ASSERT_FALSE(ended.empty());
+    const int count_up_row = m_layout.count_up_row;
     if (console.keys.ending.empty()) {
         // " 200 " from column 56, its digits drawn as those of "TO 200".
         for (int k = 0; k < 3; ++k) {
@@ -672,23 +784,22 @@ TEST_P(LinuxConsole, StartScreenBlinkingKeysAndEnd) {
         SCOPED_TRACE("the kept screen: unchanged, the blinking text with the blink attribute");
         for (const Screen& screen : ended) {
             for (int row = 1; row <= count_up_row; ++row) {
-                if (blinks(row)) {
-                    // Both QEMU's VGA and the frame buffer console show the
-                    // attribute's blink bit as a dark grey background.
-                    EXPECT_EQ(ink_mismatches(screen, row), "") << "row " << row;
-                    const int last = static_cast<int>(m_screen[row - 1].size());
-                    const int from =
-                        static_cast<int>(m_screen[row - 1].find_first_not_of(U' ')) + 1;
-                    for (int column = from; column <= last; ++column) {
-                        const Cell cell = screen.cell(row, column);
-                        EXPECT_TRUE(cell.background == Colour::dark_grey &&
-                                    (cell.lit_count() == 0 || cell.ink == Colour::bright_white))
-                            << "row " << row << ", column " << column << ": " << to_string(cell.ink)
-                            << " on " << to_string(cell.background) << ": " << keep(screen, "kept");
-                    }
-                } else {
-                    EXPECT_EQ(first.changed_pixels(screen, row), 0)
+                if (!m_layout.blinks(row)) {
+                    EXPECT_EQ(reference.changed_pixels(screen, row, m_layout), 0)
                         << "row " << row << " changed at the end: " << keep(screen, "kept");
+                    continue;
+                }
+                // Both QEMU's VGA and the frame buffer console show the
+                // attribute's blink bit as a dark grey background.
+                EXPECT_EQ(ink_mismatches(screen, row), "") << "row " << row;
+                const std::u32string& text = m_layout.rows[row - 1];
+                const int from = static_cast<int>(text.find_first_not_of(U' ')) + 1;
+                for (int column = from; column <= static_cast<int>(text.size()); ++column) {
+                    const Cell cell = screen.cell(row, column);
+                    EXPECT_TRUE(cell.background == Colour::dark_grey &&
+                                (cell.lit_count() == 0 || cell.ink == Colour::bright_white))
+                        << "row " << row << ", column " << column << ": " << to_string(cell.ink)
+                        << " on " << to_string(cell.background) << ": " << keep(screen, "kept");
                 }
             }
         }

@@ -7,6 +7,7 @@
 # Exits with status 3, saying why on standard output, when a part is missing.
 set -euo pipefail
 archive=$1
+[[ $archive == /* ]] || archive=$PWD/$archive
 program=$2
 occasions=$3
 here=$(cd "$(dirname "$0")" && pwd)
