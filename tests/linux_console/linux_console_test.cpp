@@ -418,32 +418,25 @@ class LinuxConsole : public ::testing::TestWithParam<Console> {
         const Console& console = GetParam();
         const std::string options = std::string("console=tty1 quiet loglevel=0 ") +
                                     console.kernel_option + " LANG=" + console.locale;
-        m_machine = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"qemu-system-x86_64",
-                                     "-m",
-                                     "256",
-                                     "-accel",
-                                     "tcg",
-                                     "-kernel",
-                                     *kernel,
-                                     "-initrd",
-                                     m_directory.file("initrd.cpio"),
-                                     "-append",
-                                     options,
-                                     "-display",
-                                     "none",
-                                     "-vga",
-                                     "std",
-                                     "-monitor",
-                                     "unix:" + m_directory.file("monitor") + ",server,nowait",
-                                     "-serial",
-                                     "file:" + m_directory.file("serial"),
-                                     "-rtc",
-                                     "base=" + machine_clock,
-                                     "-no-reboot",
-                                     "-net",
-                                     "none"},
-            real_terminals::EnvironmentChanges{}, m_directory.file("qemu.log"));
+        // No acceleration is needed, nor a display window: the monitor takes
+        // the screendumps and the keys, the serial line carries init's lines.
+        std::vector<std::string> command = {
+            "qemu-system-x86_64", "-m",   "256", "-accel", "tcg", "-display", "none", "-vga", "std",
+            "-no-reboot",         "-net", "none"};
+        const std::vector<std::pair<std::string, std::string>> options_with_values = {
+            {"-kernel", *kernel},
+            {"-initrd", m_directory.file("initrd.cpio")},
+            {"-append", options},
+            {"-monitor", "unix:" + m_directory.file("monitor") + ",server,nowait"},
+            {"-serial", "file:" + m_directory.file("serial")},
+            {"-rtc", "base=" + machine_clock},
+        };
+        for (const auto& [option, value] : options_with_values) {
+            command.push_back(option);
+            command.push_back(value);
+        }
+        m_machine = std::make_unique<ChildProcess>(command, real_terminals::EnvironmentChanges{},
+                                                   m_directory.file("qemu.log"));
         m_monitor = std::make_unique<Monitor>(m_directory.file("monitor"));
         ASSERT_TRUE(m_monitor->connected())
             << "no monitor: " << e2e::read_file(m_directory.file("qemu.log"));
@@ -627,14 +620,16 @@ class LinuxConsole : public ::testing::TestWithParam<Console> {
 TEST_P(LinuxConsole, StartScreenBlinkingKeysAndEnd) {
     const Console& console = GetParam();
 
-    // Booting, the title's pause and today's tunes come before the menu.
+    // Booting, the title's pause and today's tunes come before the menu and
+    // the count-up's first step.
     const int menu_row = m_layout.count_up_row - 3;
     std::optional<Screen> menu;
     const auto deadline = Clock::now() + 120s;
     while (Clock::now() < deadline && !reported("status")) {
         menu = shot();
         if (menu && menu->image.width() == console.columns * console.cell_width &&
-            ink_mismatches(*menu, menu_row).empty()) {
+            ink_mismatches(*menu, menu_row).empty() &&
+            ink_mismatches(*menu, m_layout.count_up_row).empty()) {
             break;
         }
         menu.reset();
