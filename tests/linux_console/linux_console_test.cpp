@@ -353,7 +353,7 @@ std::optional<std::string> kernel_image() {
 
 // What is typed while the count-up runs, and how the program should end.
 struct Keys {
-    std::vector<std::string> ignored;  // extended keys the menu passes over
+    std::vector<std::string> ignored;  // keys the menu passes over: extended keys, Ctrl+C
     bool month_search;                 // S, 0, 6, Backspace, 5, Enter: May's listing
     std::string ending;                // empty: the count-up reaches 200
 };
@@ -392,7 +392,7 @@ const std::vector<Console> consoles = {
      37,
      8,
      BoxLines::double_lines,
-     {{"f1"}, false, "ctrl-backslash"}},
+     {{"f1", "ctrl-c", "alt-x"}, false, "ctrl-backslash"}},
 };
 
 class LinuxConsole : public ::testing::TestWithParam<Console> {
@@ -404,7 +404,7 @@ class LinuxConsole : public ::testing::TestWithParam<Console> {
         const auto kernel = kernel_image();
         if (!kernel) GTEST_SKIP() << "no kernel image in /boot (Debian package linux-image-amd64)";
         if (::access(kernel->c_str(), R_OK) != 0) {
-            GTEST_SKIP() << *kernel << " cannot be read: Debian lets only root read it";
+            GTEST_SKIP() << *kernel << " cannot be read by this user";
         }
 
         test_support::write_file(m_directory.file("TAMBORIX"), occasions);
@@ -691,15 +691,19 @@ TEST_P(LinuxConsole, StartScreenBlinkingKeysAndEnd) {
         check_blinking(shots);
     }
 
-    // Extended keys: the menu takes them and counts on; nothing is echoed.
+    // Extended keys, Alt with a letter and Ctrl+C: the menu takes them and
+    // counts on; nothing is echoed, and nothing ends the program, which an
+    // Escape would do once its queued beeps (at most about 3.6 s) are over.
     if (!console.keys.ignored.empty()) {
         for (const std::string& key : console.keys.ignored) {
             ASSERT_TRUE(m_monitor->command("sendkey " + key));
         }
-        std::this_thread::sleep_for(1500ms);
+        const auto sent = Clock::now();
+        std::this_thread::sleep_until(sent + 1s);
+        const auto earlier = shot();
+        std::this_thread::sleep_until(sent + 2s);
         const auto later = shot();
-        ASSERT_TRUE(later);
-        EXPECT_FALSE(reported("status")) << "the program ended on an extended key";
+        ASSERT_TRUE(earlier && later);
         for (int row = 1; row <= console.rows; ++row) {
             if (!m_layout.blinks(row)) {
                 EXPECT_EQ(shown.changed_pixels(*later, row, m_layout), 0)
@@ -708,10 +712,12 @@ TEST_P(LinuxConsole, StartScreenBlinkingKeysAndEnd) {
         }
         int count_changed = 0;
         for (int column = count_first_column; column < count_first_column + 5; ++column) {
-            count_changed += shown.cell(m_layout.count_up_row, column).lit !=
+            count_changed += earlier->cell(m_layout.count_up_row, column).lit !=
                              later->cell(m_layout.count_up_row, column).lit;
         }
         EXPECT_GT(count_changed, 0) << "the count-up stopped: " << keep(*later, "stopped");
+        std::this_thread::sleep_until(sent + 5s);
+        EXPECT_FALSE(reported("status")) << "the program ended after the keys";
     }
 
     // A month typed at the prompt, a mistyped digit taken back with the
