@@ -586,8 +586,8 @@ class LinuxConsole : public ::testing::TestWithParam<Console> {
         }
     }
 
-    // The blinking rows shown whole or not at all in each shot, both seen;
-    // every other row the same in all of them.
+    // The blinking rows shown whole or not at all in each shot, both seen
+    // more than once; every other row the same in all of them.
     void check_blinking(const std::vector<Screen>& shots) const {
         for (const int row : m_layout.blinking) {
             int whole = 0;
@@ -596,9 +596,12 @@ class LinuxConsole : public ::testing::TestWithParam<Console> {
                 whole += ink_mismatches(screen, row).empty();
                 hidden += invisible(screen, row);
             }
-            EXPECT_TRUE(whole > 0 && hidden > 0 && whole + hidden == static_cast<int>(shots.size()))
-                << "row " << row << " shown whole in " << whole << " and invisible in " << hidden
-                << " of " << shots.size() << " shots 0.2 s apart";
+            // A screendump may catch the console half way through a redraw.
+            const int partly = static_cast<int>(shots.size()) - whole - hidden;
+            EXPECT_TRUE(whole >= 2 && hidden >= 2 && partly <= 2)
+                << "row " << row << " shown whole in " << whole << ", invisible in " << hidden
+                << " and partly shown in " << partly << " of " << shots.size()
+                << " shots 0.2 s apart";
         }
         for (int row = 1; row <= shots.front().rows(); ++row) {
             if (m_layout.blinks(row)) continue;
