@@ -3,13 +3,16 @@
 # through sudo; packages already installed are left alone. Prints one line
 # when it installs anything, and apt's own output only when that fails.
 #
-#   scripts/setup.sh [--run] [--test] [--real-terminals] [package...]
+#   scripts/setup.sh [--run] [--test] [--real-terminals] [--linux-console] [package...]
 #
 #   --run             building and running the program
 #   --test            that, and building and running the tests (the default)
 #   --real-terminals  that, and the terminal emulators and X tools of the
 #                     real-terminal tests, each one the archive has; those
 #                     tests skip whatever did not install
+#   --linux-console   that, and QEMU, Debian's kernel and a static busybox for
+#                     the test on the Linux console of a virtual machine
+#                     (about 70 MB to download); it skips without them
 #   package...        more packages, for example a compiler for fuzzing
 #
 # A new dependency goes into the set of the job that needs it.
@@ -21,6 +24,7 @@ test_packages=(libgtest-dev libgmock-dev libvterm-dev faketime tmux util-linux e
                clang-format python3-icalendar khal calcurse)
 real_terminal_packages=(xvfb xterm alacritty kitty rxvt-unicode stterm imagemagick xdotool
                         fonts-dejavu-core)
+linux_console_packages=(qemu-system-x86 linux-image-amd64 busybox-static)
 
 packages=()
 optional=()
@@ -29,7 +33,8 @@ while [ $# -gt 0 ]; do
     case $1 in
         --run) chosen=${chosen:-run} ;;
         --test) chosen=test ;;
-        --real-terminals) chosen=test; optional=("${real_terminal_packages[@]}") ;;
+        --real-terminals) chosen=test; optional+=("${real_terminal_packages[@]}") ;;
+        --linux-console) chosen=test; optional+=("${linux_console_packages[@]}") ;;
         -*) echo "setup.sh: unknown option $1" >&2; exit 2 ;;
         *) packages+=("$1") ;;
     esac
@@ -74,6 +79,6 @@ apt_quietly update -qq || failed "apt-get update"
 [ ${#missing[@]} -eq 0 ] || install "${missing[@]}" || failed "installing ${missing[*]}"
 if [ ${#missing_optional[@]} -gt 0 ] && ! install "${missing_optional[@]}"; then
     for p in "${missing_optional[@]}"; do
-        install "$p" || echo "not installed: $p (the real-terminal tests that need it skip)"
+        install "$p" || echo "not installed: $p (the tests that need it skip)"
     done
 fi

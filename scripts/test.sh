@@ -14,7 +14,7 @@
 #   TAMBORIX_FUZZ_SECONDS=10 scripts/test.sh            # shorter fuzzing
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh" --real-terminals || exit 1
+"$root/scripts/setup.sh" --real-terminals --linux-console || exit 1
 jobs=$(nproc)
 
 phases=" ${TAMBORIX_TEST_PHASES:-formatting plain asan tsan fuzz} "
