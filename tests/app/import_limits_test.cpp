@@ -24,10 +24,10 @@ namespace tamborix::app_test {
 namespace {
 
 // Sanitizers reserve more address space than any limit a test could set.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool address_space_limited = false;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 constexpr bool address_space_limited = false;
 #else
 constexpr bool address_space_limited = true;
@@ -103,9 +103,11 @@ TEST_F(ImportLimits, InputsWithoutEndAreRefusedAtTheLimitWithBoundedMemory) {
         const Ended ended = wait_for_end(pid, m_directory.path());
         if (writer.joinable()) {
             // A program that never opened the FIFO must not leave the writer waiting.
+            // Closed at once: the writer's next write then fails instead of
+            // waiting for a reader that never reads.
             const int unblock = ::open(path("feed").c_str(), O_RDONLY | O_NONBLOCK);
-            writer.join();
             ::close(unblock);
+            writer.join();
         }
         EXPECT_TRUE(exited_with(ended, 1)) << c.file << ": status " << ended.status;
         EXPECT_EQ(ended.errors,

@@ -25,8 +25,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using app_test::Ended;
 
-constexpr int present_records = 100'000;
-constexpr int imported_cards = 20'000;
+// A sanitizer build runs the import ten times slower: smaller files give
+// it the same spread of moments in the same time.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int scale = 10;
+#else
+constexpr int scale = 1;
+#endif
+constexpr int present_records = 100'000 / scale;
+constexpr int imported_cards = 20'000 / scale;
 constexpr int rounds = 100;
 
 std::string two_digit_date(int i) {
