@@ -8,7 +8,8 @@
 // server that runs late does not starve the device; silence is written only
 // a little ahead, so that a tone queued to the idle speaker is still heard
 // after the latency alone. A cut that falls within what was written drops
-// the device's queue at once and writes again from the present.
+// the device's queue at once, so the sound stops then, and writing goes on
+// from the present.
 //
 // Only that thread calls the device, and the program's thread never waits on
 // it without a deadline: a device or server that stops answering is left to
@@ -36,7 +37,7 @@ namespace {
 
 constexpr unsigned wanted_rate = 44100;
 constexpr std::int16_t amplitude = 6000;
-constexpr unsigned buffer_us = 300'000;
+constexpr unsigned buffer_us = 500'000;
 // The timeline is rendered `latency` late. Silence is queued up to
 // `silence_lead` ahead of real time, which leaves `latency - silence_lead`
 // for a new segment to arrive before its samples are due; known tones up to

@@ -27,9 +27,9 @@ class SquareWave {
     // The end of the last segment still to render; before it the timeline
     // is known, after it nothing sounds yet.
     ClockTime known_end() const;
-    // Renders again from sample `sample`, earlier than rendered(): what was
-    // rendered from there on was dropped. Segments that ended before the
-    // samples already rendered are gone, so their time comes out silent.
+    // Renders again from sample `sample`, earlier than rendered(): the
+    // samples rendered from there on were dropped, and their time now comes
+    // out silent; what follows them sounds as before.
     void rewind_to(std::int64_t sample);
 
   private:
