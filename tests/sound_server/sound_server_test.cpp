@@ -193,9 +193,8 @@ TEST_F(SoundServer, AResetSilencesAsSoonAsARowsToneSounds) {
     const double screen_s = std::chrono::duration<double>(reset_seen - first_row).count();
     const double sound_s = parts[0].length;
     // Screen times are taken when the test sees them, a few ms late either way.
-    std::cout << "reset: sound " << sound_s << " screen " << screen_s << ": the sound ended "
-              << (sound_s - screen_s) * 1000
-              << " ms later after the first number than the prompt appeared\n";
+    std::cout << "from the first number to the prompt " << screen_s * 1000
+              << " ms, from the first beep to the silence " << sound_s * 1000 << " ms\n";
     EXPECT_LE(sound_s - screen_s, 0.015)
         << "the silence came " << (sound_s - screen_s) * 1000 << " ms later than a tone";
     EXPECT_GE(sound_s - screen_s, -0.060);
