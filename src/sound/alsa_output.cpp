@@ -227,8 +227,10 @@ class AlsaOutput final : public AudioOutput {
     ~AlsaOutput() override {
         if (m_writer->finish())
             m_thread.join();
-        else
+        else {
             m_thread.detach();
+            note_audio_left_running();
+        }
     }
 
     void play(const ToneSegment& segment) override { m_writer->play(segment); }

@@ -83,6 +83,7 @@ class OutputOpenedAside final : public AudioOutput {
                 m_opening->abandoned = true;
                 lock.unlock();
                 m_opener.detach();
+                note_audio_left_running();
                 return;
             }
             device = std::move(m_opening->device);

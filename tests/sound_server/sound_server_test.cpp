@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -67,6 +68,16 @@ class SoundServer : public ::testing::Test {
         options.in_directory(m_directory.path());
         for (const auto& [name, value] : m_server->environment())
             options.with_environment(name, value);
+        // Under ThreadSanitizer: the sound server's client library, which
+        // the program loads through ALSA's plugin, is not built for it, so
+        // its own locking shows as races. Nothing of the program runs inside
+        // that library.
+        test_support::write_file(m_directory.file("races.supp"),
+                                 "race:libpulse\nrace:libpulsecommon\n");
+        const char* sanitizer = std::getenv("TSAN_OPTIONS");
+        options.with_environment("TSAN_OPTIONS",
+                                 (sanitizer ? std::string(sanitizer) + ":" : std::string()) +
+                                     "suppressions=" + m_directory.file("races.supp"));
         if (!day.empty()) {
             options.with_environment("LD_PRELOAD", TAMBORIX_FAKETIME_LIBRARY);
             options.with_environment("FAKETIME", "@" + day + " 12:00:00");
