@@ -99,7 +99,9 @@ class Writer {
 
     void run() {
         std::unique_lock lock(m_mutex);
-        while (!m_finishing && !m_broken) {
+        while (!m_broken) {
+            // First, so that a cut just before the end still silences what
+            // was written past it.
             if (m_drop) {
                 m_drop = false;
                 lock.unlock();
@@ -108,6 +110,7 @@ class Writer {
                 m_wave.rewind_to(samples_before(m_clock.now()));
                 continue;
             }
+            if (m_finishing) break;
             const std::int64_t target = write_target(m_clock.now());
             lock.unlock();
             write_until(target);
@@ -115,12 +118,6 @@ class Writer {
             m_wake.wait_until(lock, steady(m_clock.now() + chunk),
                               [this] { return m_finishing || m_broken || m_drop; });
         }
-        // A cut just before the end still silences what was written past it.
-        const bool drop_first = m_drop;
-        lock.unlock();
-        if (drop_first && !m_broken) drop();
-        lock.lock();
-        if (drop_first) m_wave.rewind_to(samples_before(m_clock.now()));
         const ClockTime sound_end = std::max(m_clock.now(), m_wave.known_end()) + latency;
         lock.unlock();
         if (!m_broken) {

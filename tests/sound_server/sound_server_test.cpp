@@ -177,39 +177,63 @@ TEST_F(SoundServer, StallsOfTheProgramLeaveNoGaps) {
     EXPECT_NEAR(count, std::round(count), 1.0 / 64) << "whole beeps, within a unit";
 }
 
-TEST_F(SoundServer, AResetSilencesAsSoonAsARowsToneSounds) {
-    // The first beep is queued as the count-up's first number appears; the
-    // month search resets as its prompt appears. The recording and the
-    // screen have different clocks, so the two delays are compared: the
-    // silence must come no later after the reset than a tone after its row.
+// What silences the count-up's beeps at once: the month search's reset, or
+// a termination signal.
+struct Silencing {
+    const char* label;
+    bool by_signal;
+};
+
+void PrintTo(const Silencing& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class SilencedBeeps : public SoundServer, public ::testing::WithParamInterface<Silencing> {};
+
+TEST_P(SilencedBeeps, TheSilenceComesAsSoonAsARowsToneSounds) {
+    // The first beep is queued as the count-up's first number appears. The
+    // recording and the screen have different clocks, so the two delays are
+    // compared: the silence must come no later after what silences than a
+    // tone after its row.
     TerminalSession& session = start("");
     ASSERT_TRUE(session.wait_until(
         [&](const TerminalSession&) { return count_shown().has_value(); }, 10s, "the count-up"));
     const auto first_row = Clock::now();
     ASSERT_TRUE(wait_for_count(40));  // the queue full, known tones written ahead
-    session.send("s");
-    const std::size_t before_reset = session.output().size();
-    ASSERT_TRUE(session.wait_until(
-        [&](const TerminalSession& s) {
-            return s.output().find("SELECT MONTH", before_reset) != std::string::npos;
-        },
-        10s, "the month prompt"));
-    const auto reset_seen = Clock::now();
-    session.read_output_for(500ms);
-    session.signal(SIGTERM);
+    Clock::time_point silenced;
+    if (GetParam().by_signal) {
+        silenced = Clock::now();
+        session.signal(SIGTERM);
+    } else {
+        session.send("s");
+        const std::size_t before_reset = session.output().size();
+        ASSERT_TRUE(session.wait_until(
+            [&](const TerminalSession& s) {
+                return s.output().find("SELECT MONTH", before_reset) != std::string::npos;
+            },
+            10s, "the month prompt"));
+        silenced = Clock::now();
+        session.read_output_for(500ms);
+        session.signal(SIGTERM);
+    }
     ASSERT_EQ(session.wait_for_exit(5s), 128 + SIGTERM);
     const auto parts = heard();
     SCOPED_TRACE(describe(parts));
-    ASSERT_EQ(parts.size(), 1u) << "the beeps, unbroken until the reset";
-    const double screen_s = std::chrono::duration<double>(reset_seen - first_row).count();
+    ASSERT_EQ(parts.size(), 1u) << "the beeps, unbroken until the silence";
+    const double screen_s = std::chrono::duration<double>(silenced - first_row).count();
     const double sound_s = parts[0].length;
     // Screen times are taken when the test sees them, a few ms late either way.
-    std::cout << "from the first number to the prompt " << screen_s * 1000
+    std::cout << "from the first number to the silencing " << screen_s * 1000
               << " ms, from the first beep to the silence " << sound_s * 1000 << " ms\n";
     EXPECT_LE(sound_s - screen_s, 0.015)
         << "the silence came " << (sound_s - screen_s) * 1000 << " ms later than a tone";
     EXPECT_GE(sound_s - screen_s, -0.060);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SilencedBeeps,
+                         ::testing::Values(Silencing{"ByTheMonthSearchsReset", false},
+                                           Silencing{"ByATerminationSignal", true}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // A server that stops answering, before the program opens its device or in
 // the middle of the run; the program is ended by the user or by a signal.
