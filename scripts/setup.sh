@@ -8,7 +8,8 @@
 #   --run             building and running the program
 #   --test            that, and building and running the tests (the default)
 #   --real-terminals  that, and the terminal emulators and X tools of the
-#                     real-terminal tests, each one the archive has; those
+#                     real-terminal tests and the sound server of the
+#                     sound-server tests, each one the archive has; those
 #                     tests skip whatever did not install
 #   --linux-console   that, and QEMU, Debian's kernel and a static busybox for
 #                     the test on the Linux console of a virtual machine
@@ -23,7 +24,7 @@ run_packages=(cmake g++ make pkg-config libasound2-dev libncurses-dev ncurses-ba
 test_packages=(libgtest-dev libgmock-dev libvterm-dev faketime tmux util-linux e2fsprogs
                clang-format python3-icalendar khal calcurse)
 real_terminal_packages=(xvfb xterm alacritty kitty rxvt-unicode stterm imagemagick xdotool
-                        fonts-dejavu-core)
+                        fonts-dejavu-core pulseaudio pulseaudio-utils libasound2-plugins)
 linux_console_packages=(qemu-system-x86 linux-image-amd64 busybox-static)
 
 packages=()

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
@@ -120,6 +121,10 @@ int main(int argc, char** argv) {
     if (status > 128 && status - 128 == pending_termination_signal()) {
         console.reset();
         end_by_signal(status - 128);
+    }
+    if (audio_left_running()) {
+        std::fflush(nullptr);
+        std::_Exit(status);
     }
     return status;
 }

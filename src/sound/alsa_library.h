@@ -27,6 +27,8 @@ namespace tamborix {
     FUNCTION(snd_pcm_sw_params_free)                \
     FUNCTION(snd_pcm_nonblock)                      \
     FUNCTION(snd_pcm_drain)                         \
+    FUNCTION(snd_pcm_drop)                          \
+    FUNCTION(snd_pcm_prepare)                       \
     FUNCTION(snd_pcm_writei)                        \
     FUNCTION(snd_pcm_recover)                       \
     FUNCTION(snd_pcm_delay)

@@ -1,8 +1,19 @@
 // Plays the timeline on an ALSA PCM from a thread of its own. The thread
-// paces itself by the monotonic clock, writing a little ahead of real time,
-// and never by the device: some devices take samples as fast as they come.
-// Samples render the timeline a fixed latency late, so a segment that begins
-// on the next unit boundary is known before its samples are due.
+// paces itself by the monotonic clock and never by the device: some devices
+// take samples as fast as they come. Samples render the timeline a fixed
+// latency late, so a segment that begins on the next unit boundary is known
+// before its samples are due.
+//
+// Tones already known are written well ahead, so that a program or a sound
+// server that runs late does not starve the device; silence is written only
+// a little ahead, so that a tone queued to the idle speaker is still heard
+// after the latency alone. A cut that falls within what was written drops
+// the device's queue at once, so the sound stops then, and writing goes on
+// from the present.
+//
+// Only that thread calls the device, and the program's thread never waits on
+// it without a deadline: a device or server that stops answering is left to
+// itself at the end.
 #include "sound/alsa_output.h"
 
 #include <signal.h>
@@ -12,6 +23,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -25,16 +37,20 @@ namespace {
 
 constexpr unsigned wanted_rate = 44100;
 constexpr std::int16_t amplitude = 6000;
-constexpr unsigned buffer_us = 100'000;
-// The writer wakes every `chunk` and keeps the device queued up to `lead`
-// ahead of real time; the timeline is rendered `latency` late, which leaves
-// `latency - lead` for a segment to arrive before its samples are due.
+constexpr unsigned buffer_us = 500'000;
+// The timeline is rendered `latency` late. Silence is queued up to
+// `silence_lead` ahead of real time, which leaves `latency - silence_lead`
+// for a new segment to arrive before its samples are due; known tones up to
+// `tone_lead` ahead. The writer wakes every `chunk`, and at once on a cut.
 constexpr ClockTime latency = std::chrono::milliseconds(45);
-constexpr ClockTime lead = std::chrono::milliseconds(30);
+constexpr ClockTime silence_lead = std::chrono::milliseconds(30);
+constexpr ClockTime tone_lead = std::chrono::milliseconds(150);
 constexpr ClockTime chunk = std::chrono::milliseconds(20);
-// A device queue longer than this means the device runs slow or stalled;
-// samples are then dropped to hold the delay steady.
-constexpr ClockTime longest_delay = std::chrono::milliseconds(80);
+// A device queue this much longer than what was written ahead means the
+// device runs slow or stalled; samples are then dropped to hold the delay.
+constexpr ClockTime excess_delay = std::chrono::milliseconds(80);
+// How long the end waits for the device beyond the sound still to come.
+constexpr ClockTime end_margin = std::chrono::milliseconds(250);
 
 void quiet_alsa_error(const char*, int, const char*, int, const char*, ...) {}
 
@@ -43,47 +59,77 @@ std::chrono::steady_clock::time_point steady(ClockTime t) {
         std::chrono::duration_cast<std::chrono::steady_clock::duration>(t));
 }
 
-class AlsaOutput final : public AudioOutput {
+// What the program's thread and the writing thread share. It belongs to the
+// writing thread as long as that runs, which may be past the output's end.
+class Writer {
   public:
-    AlsaOutput(const AlsaLibrary& alsa, snd_pcm_t* pcm, unsigned rate)
+    Writer(const AlsaLibrary& alsa, snd_pcm_t* pcm, unsigned rate)
         : m_alsa(alsa),
           m_pcm(pcm),
           m_rate(rate),
           m_origin(m_clock.now()),
-          m_wave(m_origin - latency, rate, amplitude) {
-        // The program's thread must get the termination signals, not this one.
-        sigset_t all, previous;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &previous);
-        m_thread = std::thread([this] { run(); });
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    }
+          m_wave(m_origin - latency, rate, amplitude) {}
 
-    ~AlsaOutput() override {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-        m_thread.join();
-        if (!m_broken) {
-            // Play out the timeline up to now, then let the device finish:
-            // a capture file is complete only after drain and close.
-            m_alsa.snd_pcm_nonblock(m_pcm, 0);
-            write_until(samples_before(m_clock.now() + latency));
-            if (!m_broken) m_alsa.snd_pcm_drain(m_pcm);
-        }
-        m_alsa.snd_pcm_close(m_pcm);
-    }
-
-    void play(const ToneSegment& segment) override {
+    void play(const ToneSegment& segment) {
         std::lock_guard lock(m_mutex);
         if (!m_broken) m_wave.play(segment);
     }
 
-    void cut(ClockTime at) override {
-        std::lock_guard lock(m_mutex);
-        m_wave.cut(at);
+    void cut(ClockTime at) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_wave.cut(at);
+            if (m_wave.sample_time(m_wave.rendered()) <= at) return;
+            m_drop = true;
+        }
+        m_wake.notify_all();
+    }
+
+    // Asks the thread to play out what is known, let the device finish and
+    // close it; true when that was done within the remaining sound and the
+    // margin.
+    bool finish() {
+        std::unique_lock lock(m_mutex);
+        m_finishing = true;
+        const ClockTime sound_end = std::max(m_clock.now(), m_wave.known_end() + latency);
+        m_wake.notify_all();
+        return m_finished_signal.wait_until(lock, steady(sound_end + end_margin),
+                                            [this] { return m_finished; });
+    }
+
+    void run() {
+        std::unique_lock lock(m_mutex);
+        while (!m_broken) {
+            // First, so that a cut just before the end still silences what
+            // was written past it.
+            if (m_drop) {
+                m_drop = false;
+                lock.unlock();
+                drop();
+                lock.lock();
+                m_wave.rewind_to(samples_before(m_clock.now()));
+                continue;
+            }
+            if (m_finishing) break;
+            const std::int64_t target = write_target(m_clock.now());
+            lock.unlock();
+            write_until(target);
+            lock.lock();
+            m_wake.wait_until(lock, steady(m_clock.now() + chunk),
+                              [this] { return m_finishing || m_broken || m_drop; });
+        }
+        const ClockTime sound_end = std::max(m_clock.now(), m_wave.known_end()) + latency;
+        lock.unlock();
+        if (!m_broken) {
+            // A capture file is complete only after drain and close.
+            m_alsa.snd_pcm_nonblock(m_pcm, 0);
+            write_until(samples_before(sound_end));
+            if (!m_broken) m_alsa.snd_pcm_drain(m_pcm);
+        }
+        m_alsa.snd_pcm_close(m_pcm);
+        lock.lock();
+        m_finished = true;
+        m_finished_signal.notify_all();
     }
 
   private:
@@ -92,36 +138,40 @@ class AlsaOutput final : public AudioOutput {
     // Samples whose playing time lies before `t`.
     std::int64_t samples_before(ClockTime t) const { return frames(t - m_origin); }
 
-    void run() {
-        std::unique_lock lock(m_mutex);
-        while (!m_stop && !m_broken) {
-            lock.unlock();
-            write_until(samples_before(m_clock.now() + lead));
-            lock.lock();
-            const ClockTime next = m_wave.sample_time(m_wave.rendered()) + latency - lead + chunk;
-            m_wake.wait_until(lock, steady(next), [this] { return m_stop || m_broken; });
-        }
+    // Under the lock: how far to write at `now`.
+    std::int64_t write_target(ClockTime now) const {
+        const std::int64_t tones =
+            std::min(samples_before(m_wave.known_end() + latency), samples_before(now + tone_lead));
+        return std::max(samples_before(now + silence_lead), tones);
+    }
+
+    void drop() {
+        m_alsa.snd_pcm_drop(m_pcm);
+        m_alsa.snd_pcm_prepare(m_pcm);
+        m_skip = 0;
     }
 
     void write_until(std::int64_t target) {
         std::array<std::int16_t, 2048> buffer{};
         while (!m_broken) {
             std::int64_t count = 0;
+            std::int64_t ahead = 0;  // samples written beyond now, these included
             {
                 std::lock_guard lock(m_mutex);
                 count = std::min<std::int64_t>(target - m_wave.rendered(), buffer.size());
                 if (count <= 0) return;
                 m_wave.render(std::span(buffer.data(), static_cast<std::size_t>(count)));
+                ahead = m_wave.rendered() - samples_before(m_clock.now());
             }
             if (m_skip > 0) {
                 m_skip -= std::min(m_skip, count);
                 continue;
             }
-            write(buffer.data(), static_cast<snd_pcm_uframes_t>(count));
+            write(buffer.data(), static_cast<snd_pcm_uframes_t>(count), ahead);
         }
     }
 
-    void write(const std::int16_t* samples, snd_pcm_uframes_t count) {
+    void write(const std::int16_t* samples, snd_pcm_uframes_t count, std::int64_t ahead) {
         // A full device queue (EAGAIN) drops the samples and keeps the time.
         snd_pcm_sframes_t result = m_alsa.snd_pcm_writei(m_pcm, samples, count);
         if (result < 0 && result != -EAGAIN) {
@@ -136,8 +186,8 @@ class AlsaOutput final : public AudioOutput {
             }
         }
         snd_pcm_sframes_t delay = 0;
-        if (m_alsa.snd_pcm_delay(m_pcm, &delay) == 0 && delay > frames(longest_delay))
-            m_skip = delay - frames(lead);
+        if (m_alsa.snd_pcm_delay(m_pcm, &delay) == 0 && delay > ahead + frames(excess_delay))
+            m_skip = delay - ahead;
     }
 
     const AlsaLibrary m_alsa;
@@ -148,10 +198,43 @@ class AlsaOutput final : public AudioOutput {
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    bool m_stop = false;
+    std::condition_variable m_finished_signal;
+    bool m_finishing = false;  // under m_mutex, as the three below
+    bool m_finished = false;
+    bool m_drop = false;
     bool m_broken = false;
     SquareWave m_wave;        // under m_mutex
     std::int64_t m_skip = 0;  // samples to drop, writer only
+};
+
+class AlsaOutput final : public AudioOutput {
+  public:
+    AlsaOutput(const AlsaLibrary& alsa, snd_pcm_t* pcm, unsigned rate)
+        : m_writer(std::make_shared<Writer>(alsa, pcm, rate)) {
+        // The program's thread must get the termination signals, not this one.
+        sigset_t all, previous;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &previous);
+        m_thread = std::thread([writer = m_writer] { writer->run(); });
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
+
+    // What was played sounds out; a device that does not finish by the end
+    // of that sound and a margin is left, still open, to its thread.
+    ~AlsaOutput() override {
+        if (m_writer->finish())
+            m_thread.join();
+        else {
+            m_thread.detach();
+            note_audio_left_running();
+        }
+    }
+
+    void play(const ToneSegment& segment) override { m_writer->play(segment); }
+    void cut(ClockTime at) override { m_writer->cut(at); }
+
+  private:
+    std::shared_ptr<Writer> m_writer;
     std::thread m_thread;
 };
 

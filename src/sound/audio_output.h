@@ -32,4 +32,12 @@ class AudioOutput {
     virtual void start_opening() {}
 };
 
+// An output that could not end its device in time (a sound server that
+// stopped answering, an opening still waiting) leaves it to its own thread,
+// which may still be inside the sound library when the program ends. The
+// process must then end without tearing its libraries down under that
+// thread (no static destructors, no exit handlers).
+void note_audio_left_running();
+bool audio_left_running();
+
 }  // namespace tamborix

@@ -2,6 +2,8 @@
 
 #include <signal.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <variant>
@@ -11,20 +13,90 @@ namespace tamborix {
 
 namespace {
 
+// How long the end waits for an opening still under way. A device that
+// answers opens within milliseconds; one that does not may hold the opening
+// for half a minute, and the program then ends without it.
+constexpr auto opening_grace = std::chrono::milliseconds(200);
+
+struct Cut {
+    ClockTime at;
+};
+using Operation = std::variant<ToneSegment, Cut>;
+
+void apply(AudioOutput& device, const Operation& operation) {
+    if (const auto* segment = std::get_if<ToneSegment>(&operation))
+        device.play(*segment);
+    else
+        device.cut(std::get<Cut>(operation).at);
+}
+
+// Shared by the output and its opening thread, which may outlive it.
+struct Opening {
+    std::mutex mutex;
+    std::condition_variable opened_signal;
+    bool opened = false;                  // under mutex, as the rest
+    bool abandoned = false;               // the output has ended without the device
+    std::unique_ptr<AudioOutput> device;  // null: none opened
+    std::vector<Operation> waiting;       // until opened
+
+    void hand_on(const Operation& operation) {
+        std::lock_guard lock(mutex);
+        if (!opened)
+            waiting.push_back(operation);
+        else if (device)
+            apply(*device, operation);
+    }
+
+    // Under the lock, so that nothing played meanwhile overtakes the backlog.
+    void take(std::unique_ptr<AudioOutput> opened_device) {
+        std::unique_lock lock(mutex);
+        if (abandoned) {
+            // Nothing is to sound any more: the device ends at once.
+            lock.unlock();
+            opened_device.reset();
+            return;
+        }
+        device = std::move(opened_device);
+        if (device)
+            for (const Operation& operation : waiting) apply(*device, operation);
+        waiting.clear();
+        opened = true;
+        opened_signal.notify_all();
+    }
+};
+
 class OutputOpenedAside final : public AudioOutput {
   public:
-    explicit OutputOpenedAside(OpenAudioOutput open) : m_open(std::move(open)) {}
+    explicit OutputOpenedAside(OpenAudioOutput open)
+        : m_open(std::move(open)), m_opening(std::make_shared<Opening>()) {}
 
-    // Waits for the opening; the device then plays out what it was given.
+    // An opening that has come back (or does within the grace) ends with the
+    // device, which plays out what it was given; one that has not is left
+    // behind, and whatever it opens later is closed at once.
     ~OutputOpenedAside() override {
-        if (m_opener.joinable()) m_opener.join();
+        if (!m_opener.joinable()) return;
+        std::unique_ptr<AudioOutput> device;
+        {
+            std::unique_lock lock(m_opening->mutex);
+            if (!m_opening->opened_signal.wait_for(lock, opening_grace,
+                                                   [this] { return m_opening->opened; })) {
+                m_opening->abandoned = true;
+                lock.unlock();
+                m_opener.detach();
+                note_audio_left_running();
+                return;
+            }
+            device = std::move(m_opening->device);
+        }
+        m_opener.join();
+        device.reset();
     }
 
     void play(const ToneSegment& segment) override {
         start_opening();
-        hand_on(segment);
+        m_opening->hand_on(segment);
     }
-    void cut(ClockTime at) override { hand_on(Cut{at}); }
+    void cut(ClockTime at) override { m_opening->hand_on(Cut{at}); }
 
     void start_opening() override {
         if (m_opener.joinable()) return;
@@ -32,46 +104,14 @@ class OutputOpenedAside final : public AudioOutput {
         sigset_t all, previous;
         sigfillset(&all);
         pthread_sigmask(SIG_SETMASK, &all, &previous);
-        m_opener = std::thread([this, open = std::move(m_open)] { take(open()); });
+        m_opener =
+            std::thread([opening = m_opening, open = std::move(m_open)] { opening->take(open()); });
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     }
 
   private:
-    struct Cut {
-        ClockTime at;
-    };
-    using Operation = std::variant<ToneSegment, Cut>;
-
-    static void apply(AudioOutput& device, const Operation& operation) {
-        if (const auto* segment = std::get_if<ToneSegment>(&operation))
-            device.play(*segment);
-        else
-            device.cut(std::get<Cut>(operation).at);
-    }
-
-    void hand_on(const Operation& operation) {
-        std::lock_guard lock(m_mutex);
-        if (!m_opened)
-            m_waiting.push_back(operation);
-        else if (m_device)
-            apply(*m_device, operation);
-    }
-
-    // Under the lock, so that nothing played meanwhile overtakes the backlog.
-    void take(std::unique_ptr<AudioOutput> device) {
-        std::lock_guard lock(m_mutex);
-        m_device = std::move(device);
-        if (m_device)
-            for (const Operation& operation : m_waiting) apply(*m_device, operation);
-        m_waiting.clear();
-        m_opened = true;
-    }
-
     OpenAudioOutput m_open;  // until the opening starts
-    std::mutex m_mutex;
-    bool m_opened = false;                  // under m_mutex
-    std::unique_ptr<AudioOutput> m_device;  // under m_mutex; null: none opened
-    std::vector<Operation> m_waiting;       // under m_mutex, until opened
+    std::shared_ptr<Opening> m_opening;
     std::thread m_opener;
 };
 

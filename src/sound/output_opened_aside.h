@@ -5,7 +5,8 @@
 // the start too) or at the first play, whichever comes first. What is played
 // or cut before the device is open is handed on, in order, as soon as it is;
 // with no device it is dropped. The tones' times are the speaker's and do
-// not depend on when the device opens. Called from one thread.
+// not depend on when the device opens. Called from one thread. The end waits
+// for an opening only briefly: one that does not come back is left behind.
 #pragma once
 
 #include <functional>

@@ -15,6 +15,22 @@ ClockTime SquareWave::sample_time(std::int64_t sample) const {
     return m_first + span_of(sample, m_rate);
 }
 
+ClockTime SquareWave::known_end() const {
+    return m_segments.empty() ? sample_time(m_rendered) : m_segments.back().end;
+}
+
+void SquareWave::rewind_to(std::int64_t sample) {
+    if (sample >= m_rendered) return;
+    // What was rendered is gone with the samples: from `sample` up to the
+    // end of what was rendered the output is silent.
+    const ClockTime rendered_until = sample_time(m_rendered);
+    while (!m_segments.empty() && m_segments.front().end <= rendered_until) m_segments.pop_front();
+    if (!m_segments.empty() && m_segments.front().start < rendered_until)
+        m_segments.front().start = rendered_until;
+    m_rendered = std::max<std::int64_t>(sample, 0);
+    m_phase = 0.0;
+}
+
 void SquareWave::play(const ToneSegment& segment) {
     if (segment.end > segment.start) m_segments.push_back(segment);
 }

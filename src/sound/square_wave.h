@@ -24,6 +24,13 @@ class SquareWave {
 
     std::int64_t rendered() const { return m_rendered; }
     ClockTime sample_time(std::int64_t sample) const;
+    // The end of the last segment still to render; before it the timeline
+    // is known, after it nothing sounds yet.
+    ClockTime known_end() const;
+    // Renders again from sample `sample`, earlier than rendered(): the
+    // samples rendered from there on were dropped, and their time now comes
+    // out silent; what follows them sounds as before.
+    void rewind_to(std::int64_t sample);
 
   private:
     // The first sample whose time is at or after `time`.

@@ -54,7 +54,7 @@ TEST(OutputOpenedAside, OpensOffTheCallersThreadAndHandsOnWhatCameBefore) {
     allow.set_value();
     // Racing the backlog's hand-over, this still lands after it.
     output->play(segment(60, 70, 400));
-    output.reset();  // waits for the opening
+    output.reset();  // waits for the opening, which has come back by now
 
     EXPECT_FALSE(held_up) << "opening the output waited for the device";
     EXPECT_NE(opened_on, std::this_thread::get_id());
@@ -88,12 +88,49 @@ TEST(OutputOpenedAside, OpensWhenAskedOrAtTheFirstPlayAndNotBefore) {
             return std::make_unique<SharedRecording>(recording);
         });
         c.use(*output);
-        output.reset();  // waits for an opening that started
+        output.reset();  // waits for an opening that started and comes back
         EXPECT_EQ(opened, c.opens) << c.label;
         if (opened) {
             EXPECT_NE(opened_on, std::this_thread::get_id()) << c.label;
         }
     }
+}
+
+TEST(OutputOpenedAside, TheEndDoesNotWaitForAnOpeningThatDoesNotComeBack) {
+    // Shared with the opening, which outlives the output: a device that
+    // takes its time to answer, and what became of the device it opened.
+    struct Held {
+        std::promise<void> allow;
+        std::shared_future<void> allowed = allow.get_future().share();
+        std::shared_ptr<RecordingOutput> recording = std::make_shared<RecordingOutput>();
+        std::promise<void> closed;
+    };
+    const auto held = std::make_shared<Held>();
+    // The device's end tells the test it went.
+    class Announcing final : public AudioOutput {
+      public:
+        explicit Announcing(std::shared_ptr<Held> held) : m_held(std::move(held)) {}
+        ~Announcing() override { m_held->closed.set_value(); }
+        void play(const ToneSegment& segment) override { m_held->recording->play(segment); }
+        void cut(ClockTime at) override { m_held->recording->cut(at); }
+
+      private:
+        std::shared_ptr<Held> m_held;
+    };
+    auto output = open_output_aside([held]() -> std::unique_ptr<AudioOutput> {
+        held->allowed.wait_for(bounded_wait);
+        return std::make_unique<Announcing>(held);
+    });
+    output->play(segment(0, 10, 100));
+    const auto before = std::chrono::steady_clock::now();
+    output.reset();
+    const auto waited = std::chrono::steady_clock::now() - before;
+    // Had the end waited for the opening, it would have taken the whole
+    // bounded wait; released now, the opening closes what it opened.
+    EXPECT_LT(waited, bounded_wait / 2);
+    held->allow.set_value();
+    ASSERT_EQ(held->closed.get_future().wait_for(bounded_wait), std::future_status::ready);
+    EXPECT_TRUE(held->recording->segments().empty()) << "nothing sounds after the end";
 }
 
 TEST(OutputOpenedAside, WithoutADeviceEverythingIsDropped) {

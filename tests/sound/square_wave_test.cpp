@@ -103,5 +103,21 @@ TEST(SquareWave, CutEndsTheSoundingSegmentAndDropsLaterOnes) {
     EXPECT_EQ(s[8819], 0);
 }
 
+TEST(SquareWave, AfterARewindTheDroppedTimeIsSilentAndWhatFollowsSounds) {
+    SquareWave wave(ClockTime(0), rate, 6000);
+    wave.play({ClockTime(0), milliseconds(100), 1193});
+    wave.play({milliseconds(100), milliseconds(200), 596});
+    EXPECT_EQ(wave.known_end(), milliseconds(200));
+    render(wave, 2205);   // 50 ms
+    wave.rewind_to(882);  // back to 20 ms: 20..50 ms were dropped
+    EXPECT_EQ(wave.rendered(), 882);
+    const auto s = render(wave, 8820 - 882);
+    // 20..50 ms silent, then the first tone again to 100 ms, then the second.
+    EXPECT_EQ(runs(s, 0, 2205 - 882), (std::vector<std::size_t>{2205 - 882}));
+    EXPECT_EQ(s[0], 0);
+    for (std::size_t i = 2205 - 882; i < s.size(); ++i) ASSERT_NE(s[i], 0) << i;
+    EXPECT_EQ(wave.known_end(), milliseconds(200));
+}
+
 }  // namespace
 }  // namespace tamborix
