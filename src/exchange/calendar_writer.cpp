@@ -45,11 +45,23 @@ const std::array<Utf8Glyph, 256>& utf8_glyphs() {
 
 void append_utf8(std::string_view cp437, std::string& out) {
     const auto& glyphs = utf8_glyphs();
-    out.clear();
+    out.resize(3 * cp437.size());  // no glyph is longer
+    char* to = out.data();
     for (const char c : cp437) {
         const Utf8Glyph& g = glyphs[static_cast<unsigned char>(c)];
-        out.append(g.bytes.data(), g.size);
+        to[0] = g.bytes[0];
+        to[1] = g.bytes[1];
+        to[2] = g.bytes[2];
+        to += g.size;
     }
+    out.resize(static_cast<std::size_t>(to - out.data()));
+}
+
+// Whether storing the bytes would change them: a quote, the end mark.
+bool has_unstorable(std::string_view bytes) {
+    for (const char c : bytes)
+        if (c == '"' || c == '\x1a') return true;
+    return false;
 }
 
 // A field as the entry screen would store it, blanks around it dropped;
@@ -59,8 +71,7 @@ std::string_view entered(const BasicString& field, BasicString& held) {
     const std::size_t start = bytes.find_first_not_of(" \t\n");
     if (start == std::string_view::npos) return {};
     bytes = bytes.substr(start, bytes.find_last_not_of(" \t\n") + 1 - start);
-    if (bytes.size() <= max_stored_field && bytes.find_first_of("\"\x1a") == std::string_view::npos)
-        return bytes;
+    if (bytes.size() <= max_stored_field && !has_unstorable(bytes)) return bytes;
     held = entered_field(field.bytes());
     return held.bytes();
 }
@@ -77,8 +88,7 @@ std::uint64_t fnv(std::uint64_t hash, std::string_view bytes) {
 }
 
 bool stores_unchanged(std::string_view field) {
-    return field.size() <= max_stored_field &&
-           field.find_first_of("\"\x1a") == std::string_view::npos;
+    return field.size() <= max_stored_field && !has_unstorable(field);
 }
 
 // The hash of the record's line as stored, built only for the few records
@@ -153,11 +163,20 @@ std::string CalendarWriter::footer() {
 
 void CalendarWriter::append_property(std::string_view name, std::string_view value,
                                      bool escape_separators, std::string& text) {
+    // A backslash escapes in every value; a comma or semicolon would part a
+    // text value in two.
+    const auto escaped = [escape_separators](char c) {
+        return c == '\\' || (escape_separators && (c == ',' || c == ';'));
+    };
+    std::size_t escapes = 0;
+    for (const char c : value) escapes += escaped(c);
+    if (escapes == 0 && name.size() + 1 + value.size() + 2 < fold_width) {
+        text.append(name).append(1, ':').append(value).append("\r\n");
+        return;
+    }
     m_line.assign(name).push_back(':');
     for (const char c : value) {
-        // A backslash escapes in every value; a comma or semicolon would
-        // part a text value in two.
-        if (c == '\\' || (escape_separators && (c == ',' || c == ';'))) m_line.push_back('\\');
+        if (escaped(c)) m_line.push_back('\\');
         m_line.push_back(c);
     }
     m_line.append("\r\n");
