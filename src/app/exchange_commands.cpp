@@ -14,6 +14,13 @@
 
 namespace tamborix {
 
+namespace {
+
+// The calendar is handed on in blocks of about this size.
+constexpr std::size_t calendar_block = 64 * 1024;
+
+}  // namespace
+
 int export_calendar() {
     const LocaleText text = LocaleText::of_environment();
     CalendarWriter writer(std::time(nullptr));
@@ -21,34 +28,40 @@ int export_calendar() {
     try {
         FileTable files(FileTable::large_block_size);
         // A damaged file is found before a line is written, so that it gives
-        // its one line on standard error and no calendar.
-        read_occasion_file(files, [](const OccasionRecord&) {});
+        // its one line on standard error and no calendar: the store's scan
+        // passes over the lines in the written form, and only the others are
+        // read field by field.
+        read_occasion_records(
+            files,
+            [](FileTable& table, int number) { table.pass_records_outside_months(number, 0); },
+            [](const OccasionRecord&) {});
 
-        if (!answer.write(CalendarWriter::header())) return 1;
+        std::string block = CalendarWriter::header();
+        block.reserve(2 * calendar_block);
         if (files.file_exists(occasion_file_name)) {
             files.open_file(1, occasion_file_name, FileMode::Input);
-            OccasionRecord record;
-            std::string event;
+            OccasionRecord record;  // its strings serve every record
             while (!files.at_end_of_file(1)) {
                 files.read_record_into(1, record);
-                event.clear();
-                if (writer.append_event(record, event)) {
-                    if (!answer.write(event)) return 1;
-                    continue;
+                if (!writer.append_event(record, block))
+                    std::fprintf(stderr,
+                                 "tamborix: --export-ics: left out %s: its date '%s' is no day of "
+                                 "the calendar\n",
+                                 text.show(record.name.bytes()).c_str(),
+                                 text.show(record.date.bytes()).c_str());
+                if (block.size() >= calendar_block) {
+                    if (!answer.write(block)) return 1;
+                    block.clear();
                 }
-                std::fprintf(stderr,
-                             "tamborix: --export-ics: left out %s: its date '%s' is no day of the "
-                             "calendar\n",
-                             text.show(record.name.bytes()).c_str(),
-                             text.show(record.date.bytes()).c_str());
             }
             files.close_all_files();
         }
+        block += CalendarWriter::footer();
+        return answer.write(block) && answer.finish() ? 0 : 1;
     } catch (const RunTimeError& error) {
         report_file_error("export", error);
         return 1;
     }
-    return answer.write(CalendarWriter::footer()) && answer.finish() ? 0 : 1;
 }
 
 int run_exchange_command(const CommandLine& command_line) {

@@ -1,9 +1,8 @@
 #include "exchange/calendar_writer.h"
 
-#include <libical/ical.h>
-
+#include <array>
+#include <charconv>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 #include "exchange/calendar_fields.h"
@@ -16,115 +15,221 @@ namespace tamborix {
 namespace {
 
 // The year the events start in: a leap year, so 29 February is a day of it.
-constexpr int first_year = 2000;
+constexpr std::string_view first_year = "2000";
 
-struct ComponentFree {
-    void operator()(icalcomponent* c) const { icalcomponent_free(c); }
+// Calendar lines are folded to at most 75 octets, the blank that starts a
+// continuation included.
+constexpr std::size_t fold_width = 75;
+
+constexpr std::string_view calendar_end = "END:VCALENDAR\r\n";
+
+// Each byte's UTF-8, looked up instead of converted: the export converts
+// every field of every record.
+struct Utf8Glyph {
+    std::array<char, 4> bytes{};
+    std::size_t size = 0;
 };
 
-icalproperty* text_property(const char* name, const std::string& value) {
-    icalproperty* p = icalproperty_new_x(value.c_str());
-    icalproperty_set_x_name(p, name);
-    return p;
+const std::array<Utf8Glyph, 256>& utf8_glyphs() {
+    static const std::array<Utf8Glyph, 256> glyphs = [] {
+        std::array<Utf8Glyph, 256> table;
+        for (unsigned code = 0; code < 256; ++code) {
+            const std::string utf8 = utf8_from_cp437(std::string(1, static_cast<char>(code)));
+            utf8.copy(table[code].bytes.data(), table[code].bytes.size());
+            table[code].size = utf8.size();
+        }
+        return table;
+    }();
+    return glyphs;
 }
 
-icalcomponent* event_of(const OccasionRecord& record, MonthDay day, const std::string& uid,
-                        std::time_t now) {
-    icalcomponent* event = icalcomponent_new_vevent();
-    icalcomponent_add_property(event, icalproperty_new_uid(uid.c_str()));
-    icalcomponent_add_property(event, icalproperty_new_dtstamp(icaltime_from_timet_with_zone(
-                                          now, 0, icaltimezone_get_utc_timezone())));
-    icaltimetype start = icaltime_null_date();
-    start.year = first_year;
-    start.month = day.month;
-    start.day = day.day;
-    icalcomponent_add_property(event, icalproperty_new_dtstart(start));
-
-    icalrecurrencetype rule;
-    icalrecurrencetype_clear(&rule);
-    rule.freq = ICAL_YEARLY_RECURRENCE;
-    if (day.month == 2 && day.day == 29) {
-        // The last day of February: 29 February in leap years, 28 otherwise.
-        rule.by_month[0] = 2;
-        rule.by_month[1] = ICAL_RECURRENCE_ARRAY_MAX;
-        rule.by_month_day[0] = -1;
-        rule.by_month_day[1] = ICAL_RECURRENCE_ARRAY_MAX;
+void append_utf8(std::string_view cp437, std::string& out) {
+    const auto& glyphs = utf8_glyphs();
+    out.resize(3 * cp437.size());  // no glyph is longer
+    char* to = out.data();
+    for (const char c : cp437) {
+        const Utf8Glyph& g = glyphs[static_cast<unsigned char>(c)];
+        to[0] = g.bytes[0];
+        to[1] = g.bytes[1];
+        to[2] = g.bytes[2];
+        to += g.size;
     }
-    icalcomponent_add_property(event, icalproperty_new_rrule(rule));
-
-    // The fields as reading them back gives them: calendar readers drop the
-    // blanks around a value, and so does the import.
-    const OccasionRecord entered = entered_record(record);
-    const std::string name = utf8_from_cp437(entered.name.bytes());
-    const std::string occasion = utf8_from_cp437(entered.occasion.bytes());
-    const std::string summary =
-        occasion.empty() || occasion == "NONE" ? name : name + ": " + occasion;
-    if (!summary.empty())
-        icalcomponent_add_property(event, icalproperty_new_summary(summary.c_str()));
-    icalcomponent_add_property(event, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
-    // A property with an empty value is no property: an empty field is left out.
-    if (!name.empty()) icalcomponent_add_property(event, text_property(name_property, name));
-    if (!occasion.empty())
-        icalcomponent_add_property(event, text_property(occasion_property, occasion));
-    return event;
+    out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
-// FNV-1a, 64 bits, over the record's line as stored.
-std::uint64_t line_hash(const OccasionRecord& record) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (const char c : encode_record_line(record)) {
+// Whether storing the bytes would change them: a quote, the end mark.
+bool has_unstorable(std::string_view bytes) {
+    for (const char c : bytes)
+        if (c == '"' || c == '\x1a') return true;
+    return false;
+}
+
+// A field as the entry screen would store it, blanks around it dropped;
+// `held` keeps it when it had to be changed further, which few fields do.
+std::string_view entered(const BasicString& field, BasicString& held) {
+    std::string_view bytes = field.bytes();
+    const std::size_t start = bytes.find_first_not_of(" \t\n");
+    if (start == std::string_view::npos) return {};
+    bytes = bytes.substr(start, bytes.find_last_not_of(" \t\n") + 1 - start);
+    if (bytes.size() <= max_stored_field && !has_unstorable(bytes)) return bytes;
+    held = entered_field(field.bytes());
+    return held.bytes();
+}
+
+// FNV-1a, 64 bits.
+constexpr std::uint64_t fnv_basis = 0xcbf29ce484222325ULL;
+
+std::uint64_t fnv(std::uint64_t hash, std::string_view bytes) {
+    for (const char c : bytes) {
         hash ^= static_cast<unsigned char>(c);
         hash *= 0x100000001b3ULL;
     }
     return hash;
 }
 
-std::string uid_of(std::uint64_t hash, int copy) {
+bool stores_unchanged(std::string_view field) {
+    return field.size() <= max_stored_field && !has_unstorable(field);
+}
+
+// The hash of the record's line as stored, built only for the few records
+// whose fields storing changes.
+std::uint64_t line_hash(const OccasionRecord& record) {
+    const std::string_view name = record.name.bytes(), date = record.date.bytes(),
+                           occasion = record.occasion.bytes();
+    if (!stores_unchanged(name) || !stores_unchanged(date) || !stores_unchanged(occasion))
+        return fnv(fnv_basis, encode_record_line(record));
+    std::uint64_t hash = fnv(fnv_basis, "\"");
+    hash = fnv(hash, name);
+    hash = fnv(hash, "\",\"");
+    hash = fnv(hash, date);
+    hash = fnv(hash, "\",\"");
+    hash = fnv(hash, occasion);
+    return fnv(hash, "\"\r\n");
+}
+
+void append_uid(std::uint64_t hash, int copy, std::string& text) {
     static constexpr char hex[] = "0123456789abcdef";
-    std::string uid;
-    for (int shift = 60; shift >= 0; shift -= 4) uid.push_back(hex[(hash >> shift) & 0xF]);
-    if (copy > 1) uid.append(1, '-').append(std::to_string(copy));
-    return uid.append("@tamborix");
+    char digits[16];
+    for (int i = 15; i >= 0; --i, hash >>= 4) digits[i] = hex[hash & 0xF];
+    text.append(digits, sizeof digits);
+    if (copy > 1) {
+        char number[12];
+        const auto end = std::to_chars(number, number + sizeof number, copy).ptr;
+        text.push_back('-');
+        text.append(number, end);
+    }
+    text.append("@tamborix");
 }
 
-// libical's text of a component, freed with the component.
-std::string text_of(icalcomponent* component) {
-    std::unique_ptr<icalcomponent, ComponentFree> owned(component);
-    char* text = icalcomponent_as_ical_string_r(component);
-    std::string copied(text);
-    icalmemory_free_buffer(text);
-    return copied;
+void append_two_digits(int value, std::string& text) {
+    text.push_back(static_cast<char>('0' + value / 10));
+    text.push_back(static_cast<char>('0' + value % 10));
 }
 
-constexpr std::string_view calendar_end = "END:VCALENDAR\r\n";
+// Where the next folded part of `line`, which ends in CR LF, ends: the
+// whole of a line shorter than the fold width; else just after the last
+// blank, colon or semicolon of a full part, or failing one at the last start
+// of a UTF-8 character, so that no character is cut. A cut that would part
+// the CR from its LF takes the whole line instead.
+std::size_t fold_part(std::string_view line) {
+    if (line.size() < fold_width) return line.size();
+    for (std::size_t at = fold_width - 2; at > 0; --at)
+        if (line[at] == ' ' || line[at] == ':' || line[at] == ';') return at + 1;
+    for (std::size_t at = fold_width - 1; at > 0; --at) {
+        if ((static_cast<unsigned char>(line[at]) & 0xC0) == 0x80) continue;
+        return at == line.size() - 1 ? line.size() : at;
+    }
+    return fold_width - 1;
+}
 
 }  // namespace
 
+CalendarWriter::CalendarWriter(std::time_t now) {
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "DTSTAMP:%Y%m%dT%H%M%SZ\r\n", &utc);
+    m_stamp_line = stamp;
+}
+
 std::string CalendarWriter::header() {
-    icalcomponent* calendar = icalcomponent_new_vcalendar();
-    icalcomponent_add_property(calendar, icalproperty_new_version("2.0"));
-    icalcomponent_add_property(calendar, icalproperty_new_prodid("-//tamborix//occasions//EN"));
-    icalcomponent_add_property(calendar, icalproperty_new_calscale("GREGORIAN"));
-    std::string text = text_of(calendar);
-    // The events go between the calendar's properties and its end.
-    text.resize(text.size() - calendar_end.size());
-    return text;
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//tamborix//occasions//EN\r\n"
+           "CALSCALE:GREGORIAN\r\n";
 }
 
 std::string CalendarWriter::footer() {
     return std::string(calendar_end);
 }
 
+void CalendarWriter::append_property(std::string_view name, std::string_view value,
+                                     bool escape_separators, std::string& text) {
+    // A backslash escapes in every value; a comma or semicolon would part a
+    // text value in two.
+    const auto escaped = [escape_separators](char c) {
+        return c == '\\' || (escape_separators && (c == ',' || c == ';'));
+    };
+    std::size_t escapes = 0;
+    for (const char c : value) escapes += escaped(c);
+    if (escapes == 0 && name.size() + 1 + value.size() + 2 < fold_width) {
+        text.append(name).append(1, ':').append(value).append("\r\n");
+        return;
+    }
+    m_line.assign(name).push_back(':');
+    for (const char c : value) {
+        if (escaped(c)) m_line.push_back('\\');
+        m_line.push_back(c);
+    }
+    m_line.append("\r\n");
+    std::string_view rest = m_line;
+    for (bool first = true; !rest.empty(); first = false) {
+        if (!first) text.append("\r\n ");
+        const std::size_t part = fold_part(rest);
+        text.append(rest.substr(0, part));
+        rest.remove_prefix(part);
+    }
+}
+
 bool CalendarWriter::append_event(const OccasionRecord& record, std::string& text) {
     const auto day = month_day_of(record.date.bytes());
     if (!day) return false;
     const std::uint64_t hash = line_hash(record);
-    text += text_of(event_of(record, *day, uid_of(hash, m_copies.next(hash)), m_now));
+
+    text.append("BEGIN:VEVENT\r\nUID:");
+    append_uid(hash, m_copies.next(hash), text);
+    text.append("\r\n").append(m_stamp_line).append("DTSTART;VALUE=DATE:").append(first_year);
+    append_two_digits(day->month, text);
+    append_two_digits(day->day, text);
+    // 29 February falls on the last day of February: the 28th in the years
+    // without a 29th.
+    text.append(day->month == 2 && day->day == 29
+                    ? "\r\nRRULE:FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=2\r\n"
+                    : "\r\nRRULE:FREQ=YEARLY\r\n");
+
+    // The fields as reading them back gives them: calendar readers drop the
+    // blanks around a value, and so does the import.
+    BasicString held_name, held_occasion;
+    append_utf8(entered(record.name, held_name), m_name);
+    append_utf8(entered(record.occasion, held_occasion), m_occasion);
+    if (m_occasion.empty() || m_occasion == "NONE") {
+        if (!m_name.empty()) append_property("SUMMARY", m_name, true, text);
+    } else {
+        const std::size_t name_size = m_name.size();
+        m_name.append(": ").append(m_occasion);
+        append_property("SUMMARY", m_name, true, text);
+        m_name.resize(name_size);
+    }
+    text.append("TRANSP:TRANSPARENT\r\n");
+    // A property with an empty value is no property: an empty field is left out.
+    if (!m_name.empty()) append_property(name_property, m_name, false, text);
+    if (!m_occasion.empty()) append_property(occasion_property, m_occasion, false, text);
+    text.append("END:VEVENT\r\n");
     return true;
 }
 
 std::string event_uid(const OccasionRecord& record, int copy) {
-    return uid_of(line_hash(record), copy);
+    std::string uid;
+    append_uid(line_hash(record), copy, uid);
+    return uid;
 }
 
 ExportedCalendar calendar_of(const std::vector<OccasionRecord>& records, std::time_t now) {

@@ -1,12 +1,13 @@
 // The occasions as an iCalendar file: one yearly all-day event per record,
-// made and handed on one at a time, so that a calendar of any size costs
-// the memory of one event.
+// written one at a time into the caller's text, so that a calendar of any
+// size costs the memory of one event.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "exchange/copy_numbers.h"
@@ -17,7 +18,7 @@ namespace tamborix {
 class CalendarWriter {
   public:
     // `now` is the time the calendar is made (each event's DTSTAMP).
-    explicit CalendarWriter(std::time_t now) : m_now(now) {}
+    explicit CalendarWriter(std::time_t now);
 
     // The lines before the first event.
     static std::string header();
@@ -28,9 +29,20 @@ class CalendarWriter {
     static std::string footer();
 
   private:
-    std::time_t m_now;
+    // A content line "NAME:value" CR LF, its value escaped and the line
+    // folded as calendars expect.
+    void append_property(std::string_view name, std::string_view value, bool escape_separators,
+                         std::string& text);
+
+    // "DTSTAMP:...Z" CR LF, the same for every event.
+    std::string m_stamp_line;
     // Copies of one record, counted by the hash their UID is made of.
     CopyNumbers m_copies;
+    // Reused from event to event: the fields as UTF-8 and the line being
+    // folded.
+    std::string m_name;
+    std::string m_occasion;
+    std::string m_line;
 };
 
 struct ExportedCalendar {

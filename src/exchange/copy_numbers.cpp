@@ -10,7 +10,10 @@ constexpr std::size_t block_size = std::size_t{1} << block_bits;
 // The recent set stays a small part of the sorted keys, so that each key is
 // moved by the merges a bounded number of times in all.
 constexpr std::size_t least_recent_limit = 1024;
-constexpr std::size_t sorted_per_recent = 64;
+constexpr std::size_t sorted_per_recent = 32;
+// 2^23 bits: a million keys leave about one bit in nine set.
+constexpr std::size_t seen_bit_bits = 23;
+constexpr std::size_t seen_bit_count = std::size_t{1} << seen_bit_bits;
 
 // A slot from the key's bits, the low ones well mixed even when the keys
 // differ only in their high ones.
@@ -21,18 +24,42 @@ std::size_t slot_of(std::uint64_t key, std::size_t mask) {
     return static_cast<std::size_t>(key) & mask;
 }
 
+// The filter's bit from the key's high bits after a multiplication, apart
+// from the bits that choose a slot of the recent set.
+std::size_t seen_bit_of(std::uint64_t key) {
+    return static_cast<std::size_t>((key * 0x9e3779b97f4a7c15ULL) >> (64 - seen_bit_bits));
+}
+
 }  // namespace
 
 int CopyNumbers::next(std::uint64_t key) {
     if (key == 0) return ++m_zero_copies;
+    if (!maybe_seen(key)) {
+        mark_seen(key);
+        add_recent(key);
+        return 1;
+    }
     if (const auto repeated = m_repeated.find(key); repeated != m_repeated.end())
         return ++repeated->second;
     if (in_recent(key) || in_sorted(key)) {
         m_repeated.emplace(key, 2);
         return 2;
     }
+    mark_seen(key);
     add_recent(key);
     return 1;
+}
+
+bool CopyNumbers::maybe_seen(std::uint64_t key) const {
+    if (m_seen_bits.empty()) return false;
+    const std::size_t bit = seen_bit_of(key);
+    return (m_seen_bits[bit / 64] >> (bit % 64)) & 1;
+}
+
+void CopyNumbers::mark_seen(std::uint64_t key) {
+    if (m_seen_bits.empty()) m_seen_bits.resize(seen_bit_count / 64);
+    const std::size_t bit = seen_bit_of(key);
+    m_seen_bits[bit / 64] |= std::uint64_t{1} << (bit % 64);
 }
 
 std::uint64_t& CopyNumbers::sorted_at(std::size_t index) const {

@@ -1,6 +1,7 @@
 // Which copy of itself a key is, as keys come one after another: 1 at its
 // first coming, 2 at its second, and so on. Built for a million keys and
-// more: about 8 bytes for each key kept, and time linear in the keys.
+// more: about 8 bytes for each key kept and a filter of 1 MiB, and time
+// linear in the keys.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,12 @@ class CopyNumbers {
     void add_recent(std::uint64_t key);
     void merge_recent();
     std::uint64_t& sorted_at(std::size_t index) const;
+
+    // A bit for each key seen, at a place its bits choose: a clear bit
+    // says the key is new without a search, as it is for nearly every key.
+    bool maybe_seen(std::uint64_t key) const;
+    void mark_seen(std::uint64_t key);
+    std::vector<std::uint64_t> m_seen_bits;
 
     // Every key seen before the last merge, ascending, in blocks of a fixed
     // size: growing adds a block and never copies the others.

@@ -9,7 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <iconv.h>
+
 #include <chrono>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -170,6 +173,55 @@ TEST_F(Exchange, TheExportedCalendarHasOneYearlyEventPerRecord) {
     ASSERT_EQ(again.size(), 3u) << ::testing::PrintToString(again);
     EXPECT_EQ(uid_of(again[1]), uid_of(events[4]));
     EXPECT_EQ(uid_of(again[2]), uid_of(events[1]));
+}
+
+// Code page 437 as glibc's iconv reads it, for the bytes it reads as the
+// screen shows them.
+std::string utf8_by_iconv(const std::string& cp437) {
+    iconv_t to_utf8 = ::iconv_open("UTF-8", "CP437");
+    std::string in = cp437, out(4 * cp437.size(), '\0');
+    char* from = in.data();
+    char* to = out.data();
+    std::size_t from_left = in.size(), to_left = out.size();
+    const std::size_t done = ::iconv(to_utf8, &from, &from_left, &to, &to_left);
+    ::iconv_close(to_utf8);
+    if (done == static_cast<std::size_t>(-1)) return "iconv failed";
+    out.resize(out.size() - to_left);
+    return out;
+}
+
+// Names near and past the fold width, of letters, the escaped characters,
+// the fold points and bytes of two and three UTF-8 bytes, read back whole.
+TEST_F(Exchange, LongNamesOfEveryKindOfByteReadBackWhole) {
+    std::mt19937 random(20261225);
+    // No backslash: this reader unescapes X- values in its own way (an
+    // escaped backslash before a semicolon comes back as a semicolon); the
+    // bytes against libical's and the program's own reader cover it.
+    std::string pool = "ABCXYZ ,;:'";
+    for (int b = 0x80; b < 0xff; ++b) pool.push_back(static_cast<char>(b));
+    std::string file;
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i) {
+        const std::size_t length = i % 2 ? 55 + random() % 40 : 150 + random() % 100;
+        std::string name = "Q";
+        while (name.size() + 1 < length) name.push_back(pool[random() % pool.size()]);
+        name.push_back('Q');
+        names.push_back(name);
+        char date[6];
+        std::snprintf(date, sizeof date, "%02d/%02d", 1 + i % 12, 1 + i % 28);
+        file += record_line(name, date, "NONE");
+    }
+    write_occasions(file);
+    ASSERT_EQ(run("--export-ics", {}, ">calendar.ics").status, 0);
+    const std::vector<std::string> events = read_calendar(m_directory.path(), "calendar.ics");
+    ASSERT_EQ(events.size(), names.size() + 1) << ::testing::PrintToString(events);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& event = events[i + 1];
+        const std::size_t name_at = event.find("|YEARLY|") + 8;
+        EXPECT_EQ(event.substr(name_at, event.find('|', name_at) - name_at),
+                  utf8_by_iconv(names[i]))
+            << i;
+    }
 }
 
 TEST_F(Exchange, ExportingNothingIsAnEmptyCalendar) {

@@ -282,6 +282,18 @@ TEST(CalendarWriter, WritesTheCalendarEventByEventInItsKnownBytes) {
                   " CALENDAR\r\nX-TAMBORIX-OCCASION:NONE\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
 }
 
+// A last part of 73 bytes with no blank to fold after stays one line: cut
+// at the 75th byte, its CR would end a line of its own.
+TEST(CalendarWriter, ALastPartOfSeventyThreeBytesIsNotCutFromItsLineEnd) {
+    const std::string a73(73, 'A');
+    const std::string text = calendar_of({record(a73.c_str(), "03/14", "NONE")}, 0).text;
+    EXPECT_NE(text.find("\r\nX-TAMBORIX-NAME:\r\n " + a73 + "\r\nX-TAMBORIX-OCCASION"),
+              std::string::npos)
+        << text;
+    for (std::size_t at = text.find('\r'); at != std::string::npos; at = text.find('\r', at + 1))
+        ASSERT_EQ(text.substr(at, 2), "\r\n") << "a lone CR at " << at;
+}
+
 TEST(CalendarWriter, ARecordWithoutANameReadsBackAsNoRecord) {
     const ExportedCalendar exported =
         calendar_of({record("", "01/01", "PARTY"), record("", "01/02", "")}, 0);
