@@ -213,10 +213,11 @@ std::vector<CommandPoint> measure_command_figures(const Settings& settings, Figu
     add_rows(figures, table);
     table.note(
         "Commands: on files of realistic fields, each run with its output on a pipe read to "
-        "its end, under time(1) for its peak memory, pair by pair with its floor; ratios are "
-        "medians of the ratios of " +
-        std::to_string(settings.repetitions) +
-        " pairs. An empty month: this month in the listing figures' file, every record dated "
+        "its end, under time(1) for its peak memory, pair by pair with its floor; ratios are " +
+        (settings.repetitions == 1
+             ? std::string("those of one pair")
+             : "medians of the ratios of " + std::to_string(settings.repetitions) + " pairs") +
+        ". An empty month: this month in the listing figures' file, every record dated "
         "next month. A month with records, --upcoming 30 and --export-ics: a file whose dates "
         "are spread over the year (next month holds a twelfth of the records, 30 days about "
         "as many). --import: 1,000 vCard 3.0 cards with realistic names, 250 with an "

@@ -48,9 +48,12 @@ done
 echo "== figures of the whole program"
 "$build/bench/tamborix_figures" --out "$out" "$@" | tee "$out/figures.txt"
 
-gnuplot -e "data='$out/scan.tsv'; output='$out/scan_time.png'" "$root/bench/scan_time.gp"
-if [ -s "$out/commands.tsv" ] && [ "$(wc -l <"$out/commands.tsv")" -gt 1 ]; then
-    gnuplot -e "data='$out/commands.tsv'; output='$out/commands_time.png'" \
-        "$root/bench/commands_time.gp"
-fi
+# A plot only where its figures ran (--only may leave a data file empty).
+plot() {
+    if grep -q '^[0-9]' "$out/$1.tsv" 2>/dev/null; then
+        gnuplot -e "data='$out/$1.tsv'; output='$out/$2.png'" "$root/bench/$2.gp"
+    fi
+}
+plot scan scan_time
+plot commands commands_time
 echo "table: $out/results.md   plots: $out/scan_time.png $out/commands_time.png"
