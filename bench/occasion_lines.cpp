@@ -90,7 +90,7 @@ std::string year_occasion_line(std::size_t index, std::size_t records) {
     int month = 0;
     while (day >= month_days[static_cast<std::size_t>(month)])
         day -= month_days[static_cast<std::size_t>(month++)];
-    char date[8];
+    char date[16];
     std::snprintf(date, sizeof date, "%02d/%02d", month + 1, day + 1);
     // The one-month line's date, "01/DD", is replaced in place.
     line.replace(line.find("\",\"01/") + 3, 5, date);
