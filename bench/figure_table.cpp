@@ -79,6 +79,16 @@ std::string format_fixed(double value, int decimals) {
     return text;
 }
 
+std::string format_count(std::size_t count) {
+    const std::string digits = std::to_string(count);
+    std::string label;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) label += ',';
+        label += digits[i];
+    }
+    return label;
+}
+
 std::string format_signed(double value, int decimals) {
     char text[48];
     std::snprintf(text, sizeof text, "%+.*f", decimals, value);

@@ -3,6 +3,7 @@
 // and as Markdown for bench/README.md. Nothing here fails on a number.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -37,6 +38,8 @@ class FigureTable {
 std::string format_seconds(double seconds);
 std::string format_ratio(double ratio);
 std::string format_fixed(double value, int decimals);
+// 1000000 as 1,000,000.
+std::string format_count(std::size_t count);
 // With its sign, + included.
 std::string format_signed(double value, int decimals);
 

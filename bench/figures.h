@@ -52,6 +52,25 @@ void measure_idle_figures(const Settings& settings, FigureTable& table);
 // file, beside remind -n and grep -c on the same data.
 void measure_export_figures(const Settings& settings, FigureTable& table);
 
+// One occasion file size of the commands' figures: the medians of the
+// runs, in seconds.
+struct CommandPoint {
+    std::size_t records = 0;
+    std::uintmax_t bytes = 0;
+    double empty_list = 0, month_list = 0, month_grep = 0;
+    double upcoming = 0, export_ics = 0, grep = 0;  // grep -c of every record
+    double import = 0, copy_and_sync = 0;           // the import's floor
+};
+
+// --list, --upcoming 30, --export-ics and --import of 1,000 contact cards
+// for every size of occasion file with realistic fields, beside grep -c of
+// the same file and a durable copy of the imported file.
+std::vector<CommandPoint> measure_command_figures(const Settings& settings, FigureTable& table);
+
+// One add through the entry screen for every size of occasion file, beside
+// a durable append of one line on the same disk.
+void measure_add_figures(const Settings& settings, FigureTable& table);
+
 // Time from the start to the title on the screen.
 void measure_start_figures(const Settings& settings, FigureTable& table);
 

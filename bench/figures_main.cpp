@@ -1,10 +1,13 @@
 // The benchmark runner's figures of the whole program. Prints the table of
 // figures with their baselines, ratios and targets, and writes into the
 // output directory: results.md (the table) and scan.tsv (listing time
-// against the file's size, for the plot). Exits 0 whatever the numbers are.
+// against the file's size, for the plot), commands.tsv (the commands'
+// times and their floors against the file's size, for the second plot). Exits 0 whatever the
+// numbers are.
 //
 //   tamborix_figures --out DIR [--quick] [--sizes 1000,10000] [--repetitions 3]
-//                    [--idle-seconds 10] [--only start,files,screen,idle,export]
+//                    [--idle-seconds 10]
+//                    [--only start,files,screen,idle,export,commands,add]
 //                    [--program PATH] [--title-only PATH]
 #include <algorithm>
 #include <cstdio>
@@ -40,9 +43,8 @@ struct Options {
     std::fprintf(
         stderr,
         "tamborix_figures: %s\nusage: tamborix_figures --out DIR [--quick] [--sizes N,N,...] "
-        "[--repetitions N] [--idle-seconds S] [--only start,files,screen,idle,export] [--program "
-        "PATH] "
-        "[--title-only PATH]\n",
+        "[--repetitions N] [--idle-seconds S] [--only start,files,screen,idle,export,commands,add] "
+        "[--program PATH] [--title-only PATH]\n",
         problem);
     std::exit(2);
 }
@@ -117,6 +119,10 @@ int main(int argc, char** argv) {
     attempt(options, "screen", table, [&] { measure_screen_and_sound_figures(settings, table); });
     attempt(options, "idle", table, [&] { measure_idle_figures(settings, table); });
     attempt(options, "export", table, [&] { measure_export_figures(settings, table); });
+    std::vector<CommandPoint> commands;
+    attempt(options, "commands", table,
+            [&] { commands = measure_command_figures(settings, table); });
+    attempt(options, "add", table, [&] { measure_add_figures(settings, table); });
 
     table.print(std::cout);
     std::ofstream markdown(settings.out / "results.md");
@@ -132,6 +138,15 @@ int main(int argc, char** argv) {
                  << (lengths == FieldLengths::Short ? "short" : "realistic") << '\n';
         }
         scan << "\n\n";  // one data set per field length
+    }
+    std::ofstream command_times(settings.out / "commands.tsv");
+    command_times << "# records\tbytes\tempty_list_ms\tmonth_list_ms\tmonth_grep_ms\tupcoming_ms"
+                     "\texport_ms\tgrep_ms\timport_ms\tcopy_and_sync_ms\n";
+    for (const CommandPoint& p : commands) {
+        command_times << p.records << '\t' << p.bytes << '\t' << p.empty_list * 1e3 << '\t'
+                      << p.month_list * 1e3 << '\t' << p.month_grep * 1e3 << '\t'
+                      << p.upcoming * 1e3 << '\t' << p.export_ics * 1e3 << '\t' << p.grep * 1e3
+                      << '\t' << p.import * 1e3 << '\t' << p.copy_and_sync * 1e3 << '\n';
     }
     return 0;
 }

@@ -116,17 +116,6 @@ double copy_sync_rename(const fs::path& file, const fs::path& directory) {
     return seconds;
 }
 
-// 1000000 as 1,000,000.
-std::string records_label(std::size_t records) {
-    const std::string digits = std::to_string(records);
-    std::string label;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) label += ',';
-        label += digits[i];
-    }
-    return label;
-}
-
 std::string pairs_label(int runs) {
     return runs == 1 ? "one pair of runs"
                      : "medians of the ratios of " + std::to_string(runs) + " pairs of runs";
@@ -188,7 +177,7 @@ void add_rows(const std::vector<SizeFigures>& figures, FieldLengths lengths, Fig
     const std::string kind = label_of(lengths);
     for (const SizeFigures& f : figures) {
         const ScanPoint& p = f.point;
-        table.add({"list an empty month, " + records_label(p.records) + " records, " + kind,
+        table.add({"list an empty month, " + format_count(p.records) + " records, " + kind,
                    format_seconds(p.program) + " (record loop " + format_seconds(p.scan) + ")",
                    "grep " + format_seconds(p.grep) + "; memchr scan " + format_seconds(p.lines) +
                        ", cached read " + format_seconds(p.read) + ", cat " + format_seconds(p.cat),
@@ -220,8 +209,8 @@ void add_rows(const std::vector<SizeFigures>& figures, FieldLengths lengths, Fig
         const double program_exponent =
             std::log(program_growth(b) / program_growth(a)) / size_ratio;
         const double grep_exponent = std::log(grep_growth(b) / grep_growth(a)) / size_ratio;
-        table.add({"listing growth, " + records_label(a.records) + " to " +
-                       records_label(b.records) + ", " + kind,
+        table.add({"listing growth, " + format_count(a.records) + " to " + format_count(b.records) +
+                       ", " + kind,
                    "exponent " + format_fixed(program_exponent, 2) + ", " +
                        format_fixed(program_growth(b) / records_added * 1e9, 0) + " ns/record",
                    "grep: exponent " + format_fixed(grep_exponent, 2) + ", " +
@@ -232,16 +221,16 @@ void add_rows(const std::vector<SizeFigures>& figures, FieldLengths lengths, Fig
             std::max_element(figures.begin(), figures.end(),
                              [](const auto& x, const auto& y) { return x.peak < y.peak; });
         const long growth = largest->peak - figures.front().peak;
-        table.add({"peak memory, " + records_label(figures.front().point.records) + " to " +
-                       records_label(b.records) + " records, " + kind,
-                   kib(largest->peak) + " (" + records_label(largest->point.records) + " records)",
-                   kib(figures.front().peak) + " (" + records_label(figures.front().point.records) +
+        table.add({"peak memory, " + format_count(figures.front().point.records) + " to " +
+                       format_count(b.records) + " records, " + kind,
+                   kib(largest->peak) + " (" + format_count(largest->point.records) + " records)",
+                   kib(figures.front().peak) + " (" + format_count(figures.front().point.records) +
                        " records)",
                    format_signed(static_cast<double>(growth), 0) + " KiB",
                    "within 1 MiB of the smallest", growth <= 1024});
     }
     for (const SizeFigures& f : figures) {
-        table.add({"delete one record of " + records_label(f.point.records) + ", " + kind,
+        table.add({"delete one record of " + format_count(f.point.records) + ", " + kind,
                    format_seconds(f.deletion),
                    "cp + fsync + rename + directory fsync " + format_seconds(f.copy),
                    format_ratio(f.deletion_ratio), "at most 1.5x", f.deletion_ratio <= 1.5});

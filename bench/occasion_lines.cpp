@@ -59,18 +59,47 @@ std::string occasion_lines(std::size_t records, int month, FieldLengths lengths)
     return lines;
 }
 
-bool write_occasion_file(const std::string& path, std::size_t records, int month,
-                         FieldLengths lengths) {
+namespace {
+
+template <typename Line>
+bool write_lines(const std::string& path, std::size_t records, Line line) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     constexpr std::size_t batch = 10000;
     for (std::size_t first = 0; first < records && out; first += batch) {
         std::string lines;
-        for (std::size_t i = first; i < records && i < first + batch; ++i)
-            lines += occasion_line(i, records, month, lengths);
+        for (std::size_t i = first; i < records && i < first + batch; ++i) lines += line(i);
         out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
     }
     out.close();
     return static_cast<bool>(out);
+}
+
+}  // namespace
+
+bool write_occasion_file(const std::string& path, std::size_t records, int month,
+                         FieldLengths lengths) {
+    return write_lines(path, records,
+                       [&](std::size_t i) { return occasion_line(i, records, month, lengths); });
+}
+
+std::string year_occasion_line(std::size_t index, std::size_t records) {
+    static constexpr std::array<int, 12> month_days = {31, 28, 31, 30, 31, 30,
+                                                       31, 31, 30, 31, 30, 31};
+    std::string line = occasion_line(index, records, 1, FieldLengths::Realistic);
+    int day = static_cast<int>(mixed(index ^ 0x5bd1e995ULL) % 365);
+    int month = 0;
+    while (day >= month_days[static_cast<std::size_t>(month)])
+        day -= month_days[static_cast<std::size_t>(month++)];
+    char date[16];
+    std::snprintf(date, sizeof date, "%02d/%02d", month + 1, day + 1);
+    // The one-month line's date, "01/DD", is replaced in place.
+    line.replace(line.find("\",\"01/") + 3, 5, date);
+    return line;
+}
+
+bool write_year_occasion_file(const std::string& path, std::size_t records) {
+    return write_lines(path, records,
+                       [&](std::size_t i) { return year_occasion_line(i, records); });
 }
 
 }  // namespace tamborix::bench

@@ -32,6 +32,12 @@ std::string occasion_lines(std::size_t records, int month,
 bool write_occasion_file(const std::string& path, std::size_t records, int month,
                          FieldLengths lengths = FieldLengths::Short);
 
+// A file as people keep one: realistic fields, the dates spread over the
+// days of the year (29 February left out), so a month holds about a twelfth
+// of the records and 30 days about as many. Line `index` of such a file:
+std::string year_occasion_line(std::size_t index, std::size_t records);
+bool write_year_occasion_file(const std::string& path, std::size_t records);
+
 // The month after `month`, December followed by January.
 inline int next_month(int month) {
     return month % 12 + 1;

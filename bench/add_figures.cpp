@@ -1,0 +1,113 @@
+// One add through the screens, at every size of occasion file with
+// realistic fields, against a durable append of one line (an O_APPEND write
+// and an fdatasync) on the same disk, pair by pair: the add, the append, the
+// add again, ... in one session of the program.
+#include <algorithm>
+
+#include "disk_floors.h"
+#include "figures.h"
+#include "occasion_lines.h"
+#include "program_session.h"
+#include "support/program_texts.h"
+
+namespace tamborix::bench {
+
+namespace fs = std::filesystem;
+using std::chrono::steady_clock;
+
+namespace {
+
+// The pairs of one size: adds are short, so more of them than of the
+// other figures.
+int pairs_of(const Settings& settings) {
+    return std::max(5, 3 * settings.repetitions);
+}
+
+// The entry screen as it is drawn afresh after an add: its menu on row 6,
+// everything below it blank.
+bool fresh_entry_screen(const e2e::TerminalSession& session) {
+    if (session.row_codes(6).find(test_support::entry_menu_text) == std::string::npos) return false;
+    for (int row = 7; row <= session.screen().rows(); ++row)
+        if (session.row_codes(row).find_first_not_of(' ') != std::string::npos) return false;
+    return true;
+}
+
+void wait_for(e2e::TerminalSession& session, int row, std::string_view text) {
+    if (!session.wait_for_text(row, text, long_wait))
+        throw FigureFailure("no \"" + std::string(text) + "\" on row " + std::to_string(row));
+}
+
+// From the confirmation's Enter to the entry screen drawn again, ready for
+// the next add: the line is in the file by then.
+double run_add(e2e::TerminalSession& session, std::size_t number) {
+    session.send("a");
+    wait_for(session, 7, test_support::name_prompt);
+    session.send("ADDED " + std::to_string(number) + "\r");
+    wait_for(session, 8, test_support::date_prompt);
+    session.send("01/15\r");
+    wait_for(session, 9, test_support::occasion_prompt);
+    session.send("BIRTHDAY\r");
+    wait_for(session, 11, test_support::confirm_prompt);
+    const SteadyTime start = steady_clock::now();
+    session.send("Y\r");
+    if (!session.wait_until(fresh_entry_screen, long_wait))
+        throw FigureFailure("no entry screen after the add");
+    return seconds_between(start, steady_clock::now());
+}
+
+struct AddFigures {
+    std::size_t records = 0;
+    std::vector<double> add, append;
+};
+
+AddFigures measure_size(const Settings& settings, std::size_t records) {
+    // A copy of the listing figures' file, so the added lines stay out of
+    // every other figure.
+    const fs::path source = sized_occasion_directory(settings, records, FieldLengths::Realistic);
+    const fs::path directory = settings.out / ("add-" + std::to_string(records));
+    fs::create_directories(directory);
+    fs::remove(directory / "TEMP$$$");
+    fs::copy_file(source / "TAMBORIX", directory / "TAMBORIX",
+                  fs::copy_options::overwrite_existing);
+    const fs::path floor_file = directory / "appended";
+    fs::copy_file(source / "TAMBORIX", floor_file, fs::copy_options::overwrite_existing);
+    const std::uintmax_t bytes = fs::file_size(directory / "TAMBORIX");
+
+    AddFigures f;
+    f.records = records;
+    auto session = launch(settings.program, directory);
+    if (!wait_for_text_anywhere(*session, menu_line)) throw FigureFailure("no menu");
+    session->send("u");
+    wait_for(*session, 6, test_support::entry_menu_text);
+    const std::string line = occasion_line(records, records + 1, 1, FieldLengths::Realistic);
+    for (int r = 0; r < pairs_of(settings); ++r) {
+        f.add.push_back(run_add(*session, static_cast<std::size_t>(r)));
+        f.append.push_back(durable_append_seconds(floor_file, line));
+    }
+    terminate(*session);
+    if (fs::file_size(directory / "TAMBORIX") <= bytes) throw FigureFailure("nothing was added");
+    return f;
+}
+
+}  // namespace
+
+void measure_add_figures(const Settings& settings, FigureTable& table) {
+    for (const std::size_t records : settings.sizes) {
+        const AddFigures f = measure_size(settings, records);
+        const double ratio = median_ratio(f.add, f.append);
+        table.add(
+            {"one add to " + format_count(records) + " records, realistic fields",
+             format_seconds(median(f.add)),
+             "durable append (O_APPEND write + fdatasync) " + format_seconds(median(f.append)),
+             format_ratio(ratio), "at most 3x", ratio <= 3.0});
+    }
+    table.note(
+        "Add: on the entry screen, A, a name, 01/15, BIRTHDAY, then from the confirmation's Y "
+        "and Enter to the entry screen drawn afresh, against opening a copy of the same file in "
+        "the same directory with O_APPEND, writing one line, fdatasync and close, in the "
+        "benchmark's own process; medians of the ratios of " +
+        std::to_string(std::max(5, 3 * settings.repetitions)) +
+        " pairs, taken one after the other in one session of the program.");
+}
+
+}  // namespace tamborix::bench
