@@ -51,16 +51,17 @@ std::optional<std::pair<std::uint64_t, int>> exported_uid(std::string_view uid) 
         if (digit < 0) return std::nullopt;
         hash = hash << 4 | static_cast<std::uint64_t>(digit);
     }
-    uid.remove_prefix(digits);
-    if (uid.empty()) return std::pair{hash, 1};
+    const std::string_view count = uid.substr(digits);
+    if (count.empty()) return std::pair{hash, 1};
     // The count as the export writes it: no sign, no leading zero, from 2.
-    if (uid[0] != '-' || uid.size() < 2 || uid.size() > 11 || uid[1] == '0') return std::nullopt;
+    if (count[0] != '-' || count.substr(1).starts_with('0')) return std::nullopt;
     long long copy = 0;
-    for (const char c : uid.substr(1)) {
+    for (const char c : count.substr(1)) {
         if (c < '0' || c > '9') return std::nullopt;
         copy = copy * 10 + (c - '0');
+        if (copy > INT_MAX) return std::nullopt;
     }
-    if (copy < 2 || copy > INT_MAX) return std::nullopt;
+    if (copy < 2) return std::nullopt;
     return std::pair{hash, static_cast<int>(copy)};
 }
 
