@@ -239,7 +239,7 @@ TEST(ImportTally, OnlyAUidTheExportWritesIsMatchedByIt) {
         {upper + "@tamborix", false},
         {hash.substr(1) + "@tamborix", false},
         {"0" + hash + "@tamborix", false},
-        {hash + "-99999999999@tamborix", false},
+        {hash + "-4294967298@tamborix", false},  // 2 in the low 32 bits
         // The export gives no event to a record of no day.
         {event_uid(bad_day, 1), false},
     };
