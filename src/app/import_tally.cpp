@@ -75,6 +75,12 @@ bool has_blank_ends(std::string_view field) {
     return !field.empty() && (is_blank(field.front()) || is_blank(field.back()));
 }
 
+std::string_view without_blank_ends(std::string_view field) {
+    while (!field.empty() && is_blank(field.front())) field.remove_prefix(1);
+    while (!field.empty() && is_blank(field.back())) field.remove_suffix(1);
+    return field;
+}
+
 struct ViewHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -99,6 +105,8 @@ struct ImportTally::Keys {
     std::unordered_map<std::uint64_t, int> copies;
     // The first of the file's records holding each slot's key.
     std::vector<std::optional<OccasionRecord>> held;
+    // A line of the file as entered, its room reused from line to line.
+    std::string entered_line;
 
     std::size_t slot_of(Slots& slots, std::string_view key) {
         if (const auto it = slots.find(key); it != slots.end()) return it->second;
@@ -172,10 +180,18 @@ void ImportTally::look_over_line(std::string_view line) {
         return r;
     };
     // Mostly the line is the record as entered and serves as its own key.
-    if (has_blank_ends(name) || has_blank_ends(date) || has_blank_ends(occasion))
-        m_keys->look_up(line, date, line_of(entered_record(record())), record);
-    else
+    if (!has_blank_ends(name) && !has_blank_ends(date) && !has_blank_ends(occasion)) {
         m_keys->look_up(line, date, line, record);
+        return;
+    }
+    // Else its fields without their blanks: no field of the line is too
+    // long or holds a quote, so nothing else would change.
+    std::string& key = m_keys->entered_line;
+    key.assign(1, '"');
+    key.append(without_blank_ends(name)).append("\",\"");
+    key.append(without_blank_ends(date)).append("\",\"");
+    key.append(without_blank_ends(occasion)).append("\"\r\n");
+    m_keys->look_up(line, date, key, record);
 }
 
 void ImportTally::look_over(const OccasionRecord& record) {
