@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -89,6 +90,7 @@ struct ViewHash {
 using Slots = std::unordered_map<std::string, std::size_t, ViewHash, std::equal_to<>>;
 
 constexpr std::size_t no_slot = static_cast<std::size_t>(-1);
+constexpr int name_bits_log2 = 16;
 
 }  // namespace
 
@@ -107,6 +109,7 @@ struct ImportTally::Keys {
     std::vector<std::optional<OccasionRecord>> held;
     // A line of the file as entered, its room reused from line to line.
     std::string entered_line;
+    std::vector<std::uint64_t> names = std::vector<std::uint64_t>((1 << name_bits_log2) / 64);
 
     std::size_t slot_of(Slots& slots, std::string_view key) {
         if (const auto it = slots.find(key); it != slots.end()) return it->second;
@@ -115,13 +118,36 @@ struct ImportTally::Keys {
         return held.size() - 1;
     }
 
+    // Whether an entry may have this name as entered: a bit for each name,
+    // found from a few of its bytes, so that most of the file's records are
+    // passed at the cost of a multiplication.
+    static std::size_t name_bit(std::string_view name) {
+        std::uint64_t head = 0, tail = 0;
+        const std::size_t n = std::min<std::size_t>(name.size(), 8);
+        std::memcpy(&head, name.data(), n);
+        std::memcpy(&tail, name.data() + name.size() - n, n);
+        std::uint64_t x = (head * 0x9e3779b97f4a7c15ULL) ^ (tail + name.size());
+        x ^= x >> 29;
+        x *= 0xbf58476d1ce4e5b9ULL;
+        return static_cast<std::size_t>(x >> (64 - name_bits_log2));
+    }
+    void add_name(std::string_view name) {
+        const std::size_t bit = name_bit(name);
+        names[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+    bool may_be_named(std::string_view name) const {
+        const std::size_t bit = name_bit(name);
+        return (names[bit / 64] >> (bit % 64) & 1) != 0;
+    }
+
     // Looks a record of the file up among the keys: `raw` its line as
     // stored, which its UID is made of, `date` its date, `key` its line as
-    // the entry screen would store it. `record` makes the record, kept only
-    // when it is the first to hold a key.
+    // the entry screen would store it, of which the first `name_day` bytes
+    // are its name and day, `name` its name as entered. `record` makes the
+    // record, kept only when it is the first to hold a key.
     template <typename MakeRecord>
     void look_up(std::string_view raw, std::string_view date, std::string_view key,
-                 MakeRecord record) {
+                 std::size_t name_day, std::string_view name, MakeRecord record) {
         const auto hold = [&](std::size_t slot) {
             if (!held[slot]) held[slot] = record();
         };
@@ -132,10 +158,11 @@ struct ImportTally::Keys {
                 if (const auto uid = by_uid.find({hash, ++seen->second}); uid != by_uid.end())
                     hold(uid->second);
         }
+        if (!may_be_named(name)) return;
         if (!by_line.empty())
             if (const auto it = by_line.find(key); it != by_line.end()) hold(it->second);
         if (!by_name_day.empty())
-            if (const auto it = by_name_day.find(name_day_of(key)); it != by_name_day.end())
+            if (const auto it = by_name_day.find(key.substr(0, name_day)); it != by_name_day.end())
                 hold(it->second);
     }
 };
@@ -148,6 +175,7 @@ ImportTally::ImportTally(const std::vector<FoundEntry>& found)
         k.entered.push_back(entered_record(entry.record));
         k.lines.push_back(line_of(k.entered.back()));
         const std::string& line = k.lines.back();
+        k.add_name(k.entered.back().name.bytes());
         k.key_slot.push_back(entry.occasion_guessed ? k.slot_of(k.by_name_day, name_day_of(line))
                                                     : k.slot_of(k.by_line, line));
         std::size_t uid = no_slot;
@@ -181,22 +209,26 @@ void ImportTally::look_over_line(std::string_view line) {
     };
     // Mostly the line is the record as entered and serves as its own key.
     if (!has_blank_ends(name) && !has_blank_ends(date) && !has_blank_ends(occasion)) {
-        m_keys->look_up(line, date, line, record);
+        m_keys->look_up(line, date, line, date_end + 3, name, record);
         return;
     }
     // Else its fields without their blanks: no field of the line is too
     // long or holds a quote, so nothing else would change.
     std::string& key = m_keys->entered_line;
+    const std::string_view entered_name = without_blank_ends(name);
     key.assign(1, '"');
-    key.append(without_blank_ends(name)).append("\",\"");
+    key.append(entered_name).append("\",\"");
     key.append(without_blank_ends(date)).append("\",\"");
+    const std::size_t name_day = key.size();
     key.append(without_blank_ends(occasion)).append("\"\r\n");
-    m_keys->look_up(line, date, key, record);
+    m_keys->look_up(line, date, key, name_day, entered_name, record);
 }
 
 void ImportTally::look_over(const OccasionRecord& record) {
     const std::string raw = m_keys->copies.empty() ? std::string() : line_of(record);
-    m_keys->look_up(raw, record.date.bytes(), line_of(entered_record(record)),
+    const OccasionRecord entered = entered_record(record);
+    const std::string key = line_of(entered);
+    m_keys->look_up(raw, record.date.bytes(), key, name_day_of(key).size(), entered.name.bytes(),
                     [&] { return record; });
 }
 

@@ -14,18 +14,21 @@ namespace {
 // records not named so passes every record in that form.
 constexpr std::string_view no_written_name = "\"";
 
-// The lines of a run of whole records in the written form, one by one.
+// The lines of a run of whole records in the written form, one by one. No
+// field holds a quote, and the quotes after a name and a date are followed
+// by a comma: a line ends at the first line feed after a quote and a CR.
 void each_written_line(std::string_view run, const PresentRecords::WrittenLine& written) {
-    const char* start = nullptr;
-    const std::size_t end =
-        pass_written_records(run, true, 0, [&](std::string_view name, std::string_view) {
-            if (start != nullptr)
-                written(std::string_view(start, static_cast<std::size_t>(name.data() - 1 - start)));
-            start = name.data() - 1;
-            return true;
-        });
-    if (start != nullptr)
-        written(std::string_view(start, static_cast<std::size_t>(run.data() + end - start)));
+    const char* start = run.data();
+    const char* const end = start + run.size();
+    for (const char* p = start + 2; p < end;) {
+        p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (p == nullptr) break;
+        ++p;
+        if (p[-2] != '\r' || p[-3] != '"') continue;
+        written(std::string_view(start, static_cast<std::size_t>(p - start)));
+        start = p;
+        p += 2;
+    }
 }
 
 }  // namespace
