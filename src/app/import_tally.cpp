@@ -123,9 +123,12 @@ struct ImportTally::Keys {
     // passed at the cost of a multiplication.
     static std::size_t name_bit(std::string_view name) {
         std::uint64_t head = 0, tail = 0;
-        const std::size_t n = std::min<std::size_t>(name.size(), 8);
-        std::memcpy(&head, name.data(), n);
-        std::memcpy(&tail, name.data() + name.size() - n, n);
+        if (name.size() >= 8) {
+            std::memcpy(&head, name.data(), 8);
+            std::memcpy(&tail, name.data() + name.size() - 8, 8);
+        } else {
+            for (const char c : name) head = head << 8 | static_cast<unsigned char>(c);
+        }
         std::uint64_t x = (head * 0x9e3779b97f4a7c15ULL) ^ (tail + name.size());
         x ^= x >> 29;
         x *= 0xbf58476d1ce4e5b9ULL;
@@ -192,24 +195,21 @@ ImportTally::ImportTally(const std::vector<FoundEntry>& found)
 ImportTally::~ImportTally() = default;
 
 void ImportTally::look_over(PresentRecords& present) {
-    present.each([this](std::string_view line) { look_over_line(line); },
+    present.each([this](const WrittenRecord& written) { look_over_written(written); },
                  [this](const OccasionRecord& record) { look_over(record); });
 }
 
-void ImportTally::look_over_line(std::string_view line) {
-    const std::size_t name_end = line.find('"', 1);
-    const std::size_t date_end = line.find('"', name_end + 3);
-    const std::string_view name = line.substr(1, name_end - 1);
-    const std::string_view date = line.substr(name_end + 3, date_end - name_end - 3);
-    const std::string_view occasion = line.substr(date_end + 3, line.size() - date_end - 6);
-    const auto record = [line] {
+void ImportTally::look_over_written(const WrittenRecord& written) {
+    const auto& [line, name, date, occasion] = written;
+    const auto record = [&written] {
         OccasionRecord r;
-        fields_of_written_line(line, r);
+        fields_of_written_record(written, r);
         return r;
     };
     // Mostly the line is the record as entered and serves as its own key.
     if (!has_blank_ends(name) && !has_blank_ends(date) && !has_blank_ends(occasion)) {
-        m_keys->look_up(line, date, line, date_end + 3, name, record);
+        m_keys->look_up(line, date, line, static_cast<std::size_t>(occasion.data() - line.data()),
+                        name, record);
         return;
     }
     // Else its fields without their blanks: no field of the line is too

@@ -61,7 +61,7 @@ class ImportTally {
 
   private:
     struct Keys;
-    void look_over_line(std::string_view line);
+    void look_over_written(const WrittenRecord& written);
 
     const std::vector<FoundEntry>& m_found;
     std::unique_ptr<Keys> m_keys;

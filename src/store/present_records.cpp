@@ -1,7 +1,5 @@
 #include "store/present_records.h"
 
-#include <cstring>
-
 #include "runtime/run_time_error.h"
 #include "store/file_system.h"
 #include "store/written_form.h"
@@ -14,20 +12,26 @@ namespace {
 // records not named so passes every record in that form.
 constexpr std::string_view no_written_name = "\"";
 
-// The lines of a run of whole records in the written form, one by one. No
-// field holds a quote, and the quotes after a name and a date are followed
-// by a comma: a line ends at the first line feed after a quote and a CR.
-void each_written_line(std::string_view run, const PresentRecords::WrittenLine& written) {
-    const char* start = run.data();
-    const char* const end = start + run.size();
-    for (const char* p = start + 2; p < end;) {
-        p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        if (p == nullptr) break;
-        ++p;
-        if (p[-2] != '\r' || p[-3] != '"') continue;
-        written(std::string_view(start, static_cast<std::size_t>(p - start)));
-        start = p;
-        p += 2;
+// The records of a run of whole lines in the written form, one by one. No
+// field holds a quote: a line's quotes are its fields' bounds.
+void each_written_record(std::string_view run, const PresentRecords::WrittenLine& written) {
+    const char* const end = run.data() + run.size();
+    written_form::QuoteStream quotes(run.data(), end);
+    const auto field = [](const char* open, const char* close) {
+        return std::string_view(open + 1, static_cast<std::size_t>(close - open - 1));
+    };
+    for (const char* line = run.data(); line < end;) {
+        quotes.skip();  // the name's opening quote, at `line`
+        const char* const name_end = quotes.next(end);
+        quotes.skip();  // the date's opening quote, after the comma
+        const char* const date_end = quotes.next(end);
+        quotes.skip();
+        const char* const occasion_end = quotes.next(end);
+        const char* const next = occasion_end + 3;  // after CR LF
+        written({std::string_view(line, static_cast<std::size_t>(next - line)),
+                 field(line, name_end), field(name_end + 2, date_end),
+                 field(date_end + 2, occasion_end)});
+        line = next;
     }
 }
 
@@ -37,25 +41,22 @@ std::vector<OccasionRecord> PresentRecords::all() {
     std::vector<OccasionRecord> records;
     OccasionRecord record;
     each(
-        [&](std::string_view line) {
-            fields_of_written_line(line, record);
+        [&](const WrittenRecord& written) {
+            fields_of_written_record(written, record);
             records.push_back(record);
         },
         [&](const OccasionRecord& read) { records.push_back(read); });
     return records;
 }
 
-void fields_of_written_line(std::string_view line, OccasionRecord& record) {
-    // "name","date","occasion" CR LF, no quote inside a field.
-    const std::size_t name_end = line.find('"', 1);
-    const std::size_t date_end = line.find('"', name_end + 3);
+void fields_of_written_record(const WrittenRecord& written, OccasionRecord& record) {
     const auto set = [](BasicString& field, std::string_view bytes) {
         field.clear();
         field.append(bytes);
     };
-    set(record.name, line.substr(1, name_end - 1));
-    set(record.date, line.substr(name_end + 3, date_end - name_end - 3));
-    set(record.occasion, line.substr(date_end + 3, line.size() - 3 - date_end - 3));
+    set(record.name, written.name);
+    set(record.date, written.date);
+    set(record.occasion, written.occasion);
 }
 
 void ReadRecords::each(const WrittenLine& written, const ReadRecord& read) {
@@ -63,7 +64,7 @@ void ReadRecords::each(const WrittenLine& written, const ReadRecord& read) {
     for (;;) {
         m_reader.pass_records_not_named(
             no_written_name, no_written_name.size(),
-            [&](std::string_view run) { each_written_line(run, written); });
+            [&](std::string_view run) { each_written_record(run, written); });
         if (m_reader.at_end_of_data()) return;
         if (!read_record_into(m_reader, record))
             throw FileFailure(error::input_past_end, "its last line is not complete");

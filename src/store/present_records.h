@@ -16,24 +16,29 @@
 
 namespace tamborix {
 
+// A record in the written form as it lies in the file: its line, exactly
+// the bytes encode_record_line gives for it, and its fields in the line.
+struct WrittenRecord {
+    std::string_view line, name, date, occasion;
+};
+
 class PresentRecords {
   public:
-    using WrittenLine = std::function<void(std::string_view line)>;
+    using WrittenLine = std::function<void(const WrittenRecord& record)>;
     using ReadRecord = std::function<void(const OccasionRecord& record)>;
 
     virtual ~PresentRecords() = default;
     // Hands on every record once, in the file's order: one in the written
-    // form to `written` as its line, exactly the bytes encode_record_line
-    // gives for it, valid during the call; any other to `read`, its fields
-    // in a record reused for the next. Reading them a second time gives
+    // form to `written` as it lies in the file, valid during the call; any
+    // other to `read`, its fields in a record reused for the next. Reading them a second time gives
     // none. A file that cannot be read whole raises its failure.
     virtual void each(const WrittenLine& written, const ReadRecord& read) = 0;
     // Every record, read into fields.
     std::vector<OccasionRecord> all();
 };
 
-// The fields of a record in the written form, from its line.
-void fields_of_written_line(std::string_view line, OccasionRecord& record);
+// The fields of a record in the written form.
+void fields_of_written_record(const WrittenRecord& written, OccasionRecord& record);
 
 // The records a reader reads from where it stands to the end of data.
 class ReadRecords final : public PresentRecords {

@@ -30,10 +30,11 @@ Handed handed(std::string_view bytes, std::size_t block_size) {
     };
     try {
         present.each(
-            [&](std::string_view line) {
+            [&](const WrittenRecord& written) {
                 OccasionRecord r;
-                fields_of_written_line(line, r);
-                EXPECT_EQ(encode_record_line(r), line) << "a line is its record's as written";
+                fields_of_written_record(written, r);
+                EXPECT_EQ(encode_record_line(r), written.line)
+                    << "a line is its record's as written";
                 add(r);
                 ++h.written;
             },
@@ -43,7 +44,7 @@ Handed handed(std::string_view bytes, std::size_t block_size) {
         h.records.incomplete = true;
     }
     int again = 0;
-    present.each([&](std::string_view) { ++again; }, [&](const OccasionRecord&) { ++again; });
+    present.each([&](const WrittenRecord&) { ++again; }, [&](const OccasionRecord&) { ++again; });
     EXPECT_EQ(again, 0) << "the records are handed on once";
     return h;
 }
