@@ -82,6 +82,11 @@ std::string_view without_blank_ends(std::string_view field) {
     return field;
 }
 
+// Whether a field is stored as it is, but for the blanks around it.
+bool stores_as_trimmed(std::string_view field) {
+    return field.size() <= max_stored_field && field.find_first_of("\"\x1a") == field.npos;
+}
+
 struct ViewHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -107,8 +112,8 @@ struct ImportTally::Keys {
     std::unordered_map<std::uint64_t, int> copies;
     // The first of the file's records holding each slot's key.
     std::vector<std::optional<OccasionRecord>> held;
-    // A line of the file as entered, its room reused from line to line.
-    std::string entered_line;
+    // A record's line as stored and as entered, their room reused.
+    std::string stored_line, entered_line;
     std::vector<std::uint64_t> names = std::vector<std::uint64_t>((1 << name_bits_log2) / 64);
 
     std::size_t slot_of(Slots& slots, std::string_view key) {
@@ -141,6 +146,37 @@ struct ImportTally::Keys {
     bool may_be_named(std::string_view name) const {
         const std::size_t bit = name_bit(name);
         return (names[bit / 64] >> (bit % 64) & 1) != 0;
+    }
+
+    // Looks up a record whose fields are stored as they are but for the
+    // blanks around them: `line`, when it is given, is its line.
+    template <typename MakeRecord>
+    void look_over_fields(std::string_view line, std::string_view name, std::string_view date,
+                          std::string_view occasion, MakeRecord record) {
+        // Mostly the line is the record as entered and serves as its own key.
+        if (!line.empty() && !has_blank_ends(name) && !has_blank_ends(date) &&
+            !has_blank_ends(occasion)) {
+            look_up(line, date, line, static_cast<std::size_t>(occasion.data() - line.data()), name,
+                    record);
+            return;
+        }
+        const std::string_view entered_name = without_blank_ends(name);
+        if (copies.empty() && !may_be_named(entered_name)) return;
+        const auto make_line = [](std::string& into, std::string_view n, std::string_view d,
+                                  std::string_view o) {
+            into.assign(1, '"');
+            into.append(n).append("\",\"").append(d).append("\",\"");
+            const std::size_t name_day = into.size();
+            into.append(o).append("\"\r\n");
+            return name_day;
+        };
+        if (line.empty() && !copies.empty()) {
+            make_line(stored_line, name, date, occasion);
+            line = stored_line;
+        }
+        const std::size_t name_day = make_line(entered_line, entered_name, without_blank_ends(date),
+                                               without_blank_ends(occasion));
+        look_up(line, date, entered_line, name_day, entered_name, record);
     }
 
     // Looks a record of the file up among the keys: `raw` its line as
@@ -200,36 +236,27 @@ void ImportTally::look_over(PresentRecords& present) {
 }
 
 void ImportTally::look_over_written(const WrittenRecord& written) {
-    const auto& [line, name, date, occasion] = written;
-    const auto record = [&written] {
-        OccasionRecord r;
-        fields_of_written_record(written, r);
-        return r;
-    };
-    // Mostly the line is the record as entered and serves as its own key.
-    if (!has_blank_ends(name) && !has_blank_ends(date) && !has_blank_ends(occasion)) {
-        m_keys->look_up(line, date, line, static_cast<std::size_t>(occasion.data() - line.data()),
-                        name, record);
-        return;
-    }
-    // Else its fields without their blanks: no field of the line is too
-    // long or holds a quote, so nothing else would change.
-    std::string& key = m_keys->entered_line;
-    const std::string_view entered_name = without_blank_ends(name);
-    key.assign(1, '"');
-    key.append(entered_name).append("\",\"");
-    key.append(without_blank_ends(date)).append("\",\"");
-    const std::size_t name_day = key.size();
-    key.append(without_blank_ends(occasion)).append("\"\r\n");
-    m_keys->look_up(line, date, key, name_day, entered_name, record);
+    m_keys->look_over_fields(written.line, written.name, written.date, written.occasion,
+                             [&written] {
+                                 OccasionRecord r;
+                                 fields_of_written_record(written, r);
+                                 return r;
+                             });
 }
 
 void ImportTally::look_over(const OccasionRecord& record) {
+    const auto copy = [&] { return record; };
+    if (stores_as_trimmed(record.name.bytes()) && stores_as_trimmed(record.date.bytes()) &&
+        stores_as_trimmed(record.occasion.bytes())) {
+        m_keys->look_over_fields({}, record.name.bytes(), record.date.bytes(),
+                                 record.occasion.bytes(), copy);
+        return;
+    }
     const std::string raw = m_keys->copies.empty() ? std::string() : line_of(record);
     const OccasionRecord entered = entered_record(record);
     const std::string key = line_of(entered);
     m_keys->look_up(raw, record.date.bytes(), key, name_day_of(key).size(), entered.name.bytes(),
-                    [&] { return record; });
+                    copy);
 }
 
 Tally ImportTally::result() const {
