@@ -231,6 +231,9 @@ ImportTally::ImportTally(const std::vector<FoundEntry>& found)
 ImportTally::~ImportTally() = default;
 
 void ImportTally::look_over(PresentRecords& present) {
+    // A choice may be asked again, of the file as it is by then.
+    std::fill(m_keys->held.begin(), m_keys->held.end(), std::nullopt);
+    for (auto& [hash, seen] : m_keys->copies) seen = 0;
     present.each([this](const WrittenRecord& written) { look_over_written(written); },
                  [this](const OccasionRecord& record) { look_over(record); });
 }

@@ -53,7 +53,8 @@ class ImportTally {
     ImportTally(const ImportTally&) = delete;
     ImportTally& operator=(const ImportTally&) = delete;
 
-    // The file's records, in its order.
+    // The file's records, in its order: all of them, in place of any
+    // looked over before, or one after another.
     void look_over(PresentRecords& present);
     void look_over(const OccasionRecord& record);
 

@@ -256,6 +256,25 @@ TEST(ImportTally, OnlyAUidTheExportWritesIsMatchedByIt) {
     }
 }
 
+TEST(ImportTally, AFileLookedOverAgainIsTalliedAsItIsThen) {
+    const OccasionRecord ann = record("ANN", "03/14", "BIRTHDAY");
+    const OccasionRecord bob = record("BOB", "05/01", "NONE");
+    const std::vector<std::string> uids = exported_uids({ann, ann});
+    const std::vector<FoundEntry> found = {entry(record("ANN 2", "03/14", "X"), uids[1]),
+                                           entry(bob)};
+    ImportTally counting(found);
+    const auto look_over = [&](const std::string& bytes) {
+        BytesSource source(bytes);
+        RecordReader reader(source, bytes.size(), 64 * 1024);
+        ReadRecords present(reader);
+        counting.look_over(present);
+    };
+    look_over(lines_of({ann, bob}));
+    look_over(lines_of({ann, ann}));
+    EXPECT_EQ(described(counting.result()),
+              (std::vector<std::string>{"add BOB|05/01|NONE", "there 0: ANN|03/14|BIRTHDAY"}));
+}
+
 TEST(ImportTally, SkippedReasonsCountedInTheirFirstOrder) {
     EXPECT_EQ(skipped_summary({}), "skipped 0");
     EXPECT_EQ(skipped_summary({"no date", "no date"}), "skipped 2: no date");
