@@ -269,7 +269,7 @@ TEST(ImportTally, AFileLookedOverAgainIsTalliedAsItIsThen) {
         ReadRecords present(reader);
         counting.look_over(present);
     };
-    look_over(lines_of({ann, bob}));
+    look_over(lines_of({ann, ann, bob}));
     look_over(lines_of({ann, ann}));
     EXPECT_EQ(described(counting.result()),
               (std::vector<std::string>{"add BOB|05/01|NONE", "there 0: ANN|03/14|BIRTHDAY"}));
