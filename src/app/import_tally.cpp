@@ -114,6 +114,7 @@ struct ImportTally::Keys {
     std::vector<std::optional<OccasionRecord>> held;
     // A record's line as stored and as entered, their room reused.
     std::string stored_line, entered_line;
+    // The bits of the entries' names as entered (name_bit).
     std::vector<std::uint64_t> names = std::vector<std::uint64_t>((1 << name_bits_log2) / 64);
 
     std::size_t slot_of(Slots& slots, std::string_view key) {
