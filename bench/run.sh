@@ -28,7 +28,7 @@ if [ -f "$root/bench/micro_add.cpp" ]; then optional_micro+=(micro_add); fi
 mkdir -p "$out"
 echo "building in $build (log: $out/build.log)"
 if ! { (cd "$root" && cmake --preset bench) &&
-       cmake --build "$build" -j"$(nproc)" --target tamborix tamborix_exchange_helper title_only tamborix_figures micro_reader micro_renderer micro_transliteration micro_tally micro_cards "${optional_micro[@]}"
+       cmake --build "$build" -j"$(nproc)" --target tamborix tamborix_exchange_helper title_only tamborix_figures micro_reader micro_renderer micro_transliteration micro_tally micro_cards import_figure "${optional_micro[@]}"
      } >"$out/build.log" 2>&1; then
     tail -n 30 "$out/build.log"
     exit 1
@@ -44,6 +44,9 @@ echo "== micro-benchmarks"
 for micro in "${optional_micro[@]}"; do
     "$build/bench/$micro" --benchmark_min_time="$min_time" | tee "$out/$micro.txt"
 done
+
+echo "== the import of 1,000 cards"
+"$build/bench/import_figure" --out "$out" | tee "$out/import_figure.txt"
 
 echo "== figures of the whole program"
 "$build/bench/tamborix_figures" --out "$out" "$@" | tee "$out/figures.txt"

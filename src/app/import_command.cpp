@@ -162,12 +162,18 @@ int import_occasions(const CommandLine& command_line) {
     try {
         InterruptibleFileSystem file_system(posix_file_system(), throw_if_termination_requested);
         FileTable files(file_system, FileTable::large_block_size);
+        // The file read once, past the entries' keys.
+        ImportTally counting(found);
         if (command_line.dry_run) {
-            result = tally(found, occasion_records(files));
+            read_occasion_records(
+                files, [](FileTable&, int) {},
+                [&](const OccasionRecord& record) { counting.look_over(record); });
+            result = counting.result();
         } else {
             files.add_records(temporary_file_name, occasion_file_name,
-                              [&](const std::vector<OccasionRecord>& present) {
-                                  result = tally(found, present);
+                              [&](PresentRecords& present) {
+                                  counting.look_over(present);
+                                  result = counting.result();
                                   return result.to_add;
                               });
         }

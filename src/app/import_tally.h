@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "exchange/imported_occasion.h"
 #include "store/occasion_record.h"
+#include "store/present_records.h"
 
 namespace tamborix {
 
@@ -38,7 +41,34 @@ struct Tally {
 // An event is the file's when its UID is one the calendar export gives a
 // record of the file; any other entry when its record, as the entry screen
 // would store it, is one of the file's, or, when the entry gave no occasion
-// (`occasion_guessed`), when a record has its name and day.
+// (`occasion_guessed`), when a record has its name and day. The entries'
+// keys are held; the file's records stream past them once, and of those
+// only the first that holds each entry is kept: the memory grows with the
+// import, not with the file.
+class ImportTally {
+  public:
+    // The entries live as long as the tally.
+    explicit ImportTally(const std::vector<FoundEntry>& found);
+    ~ImportTally();
+    ImportTally(const ImportTally&) = delete;
+    ImportTally& operator=(const ImportTally&) = delete;
+
+    // The file's records, in its order: all of them, in place of any
+    // looked over before, or one after another.
+    void look_over(PresentRecords& present);
+    void look_over(const OccasionRecord& record);
+
+    Tally result() const;
+
+  private:
+    struct Keys;
+    void look_over_written(const WrittenRecord& written);
+
+    const std::vector<FoundEntry>& m_found;
+    std::unique_ptr<Keys> m_keys;
+};
+
+// The same of a list of the file's records.
 Tally tally(const std::vector<FoundEntry>& found, const std::vector<OccasionRecord>& present);
 
 // "skipped 3: 1 no date, 2 a single event", reasons counted in their first

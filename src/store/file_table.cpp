@@ -747,18 +747,13 @@ std::vector<OccasionRecord> FileTable::add_to_locked(FileSystem::Handle target,
                                                      const std::string& replacement_name,
                                                      const RecordChoice& choose) {
     const DataEnd end = find_data_end(m_file_system, target);
-    std::vector<OccasionRecord> present;
+    std::vector<OccasionRecord> chosen;
     {
         HandleSource source(m_file_system, target, end.offset);
         RecordReader reader(source, end.offset, m_block_size);
-        OccasionRecord record;
-        while (!reader.at_end_of_data()) {
-            if (!tamborix::read_record_into(reader, record))
-                fail(error::input_past_end, "its last line is not complete");
-            present.push_back(record);
-        }
+        ReadRecords present(reader);
+        chosen = choose(present);
     }
-    std::vector<OccasionRecord> chosen = choose(present);
     if (chosen.empty()) return chosen;
 
     const std::string directory = directory_of(target_path);

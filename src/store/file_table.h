@@ -16,6 +16,7 @@
 #include "store/file_system.h"
 #include "store/lock_wait.h"
 #include "store/occasion_record.h"
+#include "store/present_records.h"
 
 namespace tamborix {
 
@@ -94,15 +95,14 @@ class FileTable {
                       Where where = Where::current());
 
     // Adds records to the file `target` names as one change: under the
-    // file's exclusive lock, `choose` is given the records it holds and
-    // returns those to add; a new file `replacement`, made beside it, gets
+    // file's exclusive lock, `choose` is given the records it holds, as they
+    // are read, and returns those to add; a new file `replacement`, made beside it, gets
     // the file's bytes and their lines (before an end mark hiding bytes, as
     // an append puts them), is made durable and renamed over it.
     // At every moment the file is the old one or the new one whole. A
     // missing file is created when there is something to add. Returns the
     // records added.
-    using RecordChoice =
-        std::function<std::vector<OccasionRecord>(const std::vector<OccasionRecord>& present)>;
+    using RecordChoice = tamborix::RecordChoice;
     std::vector<OccasionRecord> add_records(const BasicString& replacement,
                                             const BasicString& target, const RecordChoice& choose,
                                             Where where = Where::current());

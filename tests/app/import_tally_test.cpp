@@ -3,11 +3,15 @@
 // or by name and day when the entry gave no occasion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/import_tally.h"
 #include "exchange/calendar_writer.h"
+#include "store/record_line.h"
+#include "store/record_reader.h"
 
 namespace tamborix {
 namespace {
@@ -29,6 +33,39 @@ std::vector<std::string> exported_uids(const std::vector<OccasionRecord>& record
         uids.push_back(text.substr(at, text.find("\r\n", at) - at));
     }
     return uids;
+}
+
+// A file's bytes as the reader's source.
+class BytesSource final : public ByteSource {
+  public:
+    explicit BytesSource(std::string bytes) : m_bytes(std::move(bytes)) {}
+    std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t size) override {
+        if (offset >= m_bytes.size()) return 0;
+        size = std::min<std::size_t>(size, m_bytes.size() - offset);
+        std::memcpy(buffer, m_bytes.data() + offset, size);
+        return size;
+    }
+
+  private:
+    std::string m_bytes;
+};
+
+// The tally of a file's bytes as the import reads them, in blocks of
+// `block` bytes: the lines in the written form go past unbuilt.
+Tally tally_of_file(const std::vector<FoundEntry>& found, const std::string& bytes,
+                    std::size_t block = 64 * 1024) {
+    BytesSource source(bytes);
+    RecordReader reader(source, bytes.size(), block);
+    ReadRecords present(reader);
+    ImportTally counting(found);
+    counting.look_over(present);
+    return counting.result();
+}
+
+std::string lines_of(const std::vector<OccasionRecord>& records) {
+    std::string bytes;
+    for (const OccasionRecord& r : records) bytes += encode_record_line(r);
+    return bytes;
 }
 
 FoundEntry entry(OccasionRecord r, std::string uid = "", bool guessed = false) {
@@ -92,8 +129,11 @@ TEST(ImportTally, EachEntryAddedOnceAlreadyThereOrTheSameAsAnother) {
          {entry(bob)},
          {"add BOB|05/01|NONE"}},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(described(tally(c.found, c.present)), c.expected) << c.what;
+        EXPECT_EQ(described(tally_of_file(c.found, lines_of(c.present))), c.expected)
+            << c.what << ", read from the file's lines";
+    }
 }
 
 TEST(ImportTally, AnEventIsTheFilesByTheUidTheExportGivesIt) {
@@ -111,10 +151,128 @@ TEST(ImportTally, AnEventIsTheFilesByTheUidTheExportGivesIt) {
         entry(record("ANN 3", "03/14", "BIRTHDAY"), uids[0].substr(0, 16) + "-3@tamborix"),
         entry(record("CARD", "01/01", "NONE"), ""),
     };
-    EXPECT_EQ(described(tally(found, present)),
-              (std::vector<std::string>{"add ANN 3|03/14|BIRTHDAY", "add CARD|01/01|NONE",
-                                        "there 0: ANN|03/14|BIRTHDAY", "there 1: BOB|05/01|NONE",
-                                        "there 2: ANN|03/14|BIRTHDAY"}));
+    const std::vector<std::string> expected = {
+        "add ANN 3|03/14|BIRTHDAY", "add CARD|01/01|NONE", "there 0: ANN|03/14|BIRTHDAY",
+        "there 1: BOB|05/01|NONE", "there 2: ANN|03/14|BIRTHDAY"};
+    EXPECT_EQ(described(tally(found, present)), expected);
+    EXPECT_EQ(described(tally_of_file(found, lines_of(present))), expected);
+    // The second copy read from a line of another form is still the second.
+    EXPECT_EQ(described(tally_of_file(found, "ANN,03/14,BIRTHDAY\r\n" + lines_of({present[1]}) +
+                                                 lines_of({present[2], present[3]}))),
+              expected);
+}
+
+TEST(ImportTally, TheFileReadLineByLineGivesWhatItsRecordsGive) {
+    const OccasionRecord ann = record("ANN", "03/14", "BIRTHDAY");
+    const std::string ann_line = lines_of({ann});
+    const std::string a254(254, 'A'), a255(255, 'A');
+    const struct {
+        const char* what;
+        std::string file;
+        std::vector<FoundEntry> found;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"blanks around the fields of a quoted line",
+         "\"ANN \",\"03/14\",\" BIRTHDAY\"\r\n",
+         {entry(ann), guessed("ANN", "03/14")},
+         {"there 0: ANN |03/14| BIRTHDAY", "there 1: ANN |03/14| BIRTHDAY"}},
+        {"a quote typed is stored as an apostrophe",
+         lines_of({record("EVE 'E'", "12/31", "PARTY")}),
+         {entry(record("EVE \"E\"", "12/31", "PARTY"))},
+         {"there 0: EVE 'E'|12/31|PARTY"}},
+        {"a quote read from the file is stored as an apostrophe",
+         "EVE \"E\",12/31,PARTY\r\n",
+         {entry(record("EVE 'E'", "12/31", "PARTY"))},
+         {"there 0: EVE \"E\"|12/31|PARTY"}},
+        {"a field of 255 bytes typed is stored in 254",
+         lines_of({record(a254.c_str(), "03/14", "X")}),
+         {entry(record(a255.c_str(), "03/14", "X"))},
+         {"there 0: " + a254 + "|03/14|X"}},
+        {"a field of 255 bytes read from the file is cut as typed",
+         a255 + ",\"03/14\"\r\n",
+         {entry(record(a254.c_str(), "", "03/14"))},
+         {"there 0: " + a255 + "||03/14"}},
+        {"the first record holding an entry is the one named, whatever its form",
+         "ANN ,03/14,BIRTHDAY\r\n" + ann_line + " ANN,03/14,BIRTHDAY\r\n",
+         {entry(ann), guessed("ANN", "03/14")},
+         {"there 0: ANN |03/14|BIRTHDAY", "there 1: ANN |03/14|BIRTHDAY"}},
+        {"the same, a quoted line first",
+         ann_line + "ANN ,03/14,BIRTHDAY\r\n",
+         {entry(ann)},
+         {"there 0: ANN|03/14|BIRTHDAY"}},
+        {"a line end of more line feeds",
+         "\"BOB\",\"05/01\",\"NONE\"\r\n\n\n" + ann_line,
+         {entry(ann), entry(record("BOB", "05/01", "NONE"))},
+         {"there 0: ANN|03/14|BIRTHDAY", "there 1: BOB|05/01|NONE"}},
+        {"nothing behind an end mark is the file's",
+         "\x1a" + ann_line,
+         {entry(ann)},
+         {"add ANN|03/14|BIRTHDAY"}},
+    };
+    for (const auto& c : cases)
+        for (const std::size_t block : {std::size_t{128}, std::size_t{64 * 1024}})
+            EXPECT_EQ(described(tally_of_file(c.found, c.file, block)), c.expected)
+                << c.what << ", in blocks of " << block;
+}
+
+TEST(ImportTally, OnlyAUidTheExportWritesIsMatchedByIt) {
+    const OccasionRecord ann = record("ANN", "03/14", "BIRTHDAY");
+    const OccasionRecord bad_day = record("BAD DAY", "02/31", "NONE");
+    const std::string file = lines_of({bad_day, ann, ann});
+    const std::vector<std::string> uids = exported_uids({bad_day, ann, ann});
+    ASSERT_EQ(uids.size(), 2u);
+    const std::string hash = uids[0].substr(0, 16);
+    std::string upper = hash;
+    std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+    const struct {
+        std::string uid;
+        bool matched;
+    } cases[] = {
+        {uids[0], true},
+        {uids[1], true},
+        {hash + "-3@tamborix", false},  // a third copy the file does not hold
+        {hash + "-1@tamborix", false},
+        {hash + "-02@tamborix", false},
+        {hash + "-+2@tamborix", false},
+        {hash + "+2@tamborix", false},
+        {hash + "-1(@tamborix", false},
+        {hash + "-@tamborix", false},
+        {hash + "-2", false},
+        {hash + "@tamborix ", false},
+        {hash + "@other", false},
+        {upper + "@tamborix", false},
+        {hash.substr(1) + "@tamborix", false},
+        {"0" + hash + "@tamborix", false},
+        {hash + "-4294967298@tamborix", false},  // 2 in the low 32 bits
+        // The export gives no event to a record of no day.
+        {event_uid(bad_day, 1), false},
+    };
+    for (const auto& c : cases) {
+        const std::vector<FoundEntry> found = {entry(record("CHANGED", "03/14", "X"), c.uid)};
+        const std::vector<std::string> expected = {c.matched ? "there 0: ANN|03/14|BIRTHDAY"
+                                                             : "add CHANGED|03/14|X"};
+        EXPECT_EQ(described(tally_of_file(found, file)), expected) << c.uid;
+        EXPECT_EQ(described(tally(found, {bad_day, ann, ann})), expected) << c.uid;
+    }
+}
+
+TEST(ImportTally, AFileLookedOverAgainIsTalliedAsItIsThen) {
+    const OccasionRecord ann = record("ANN", "03/14", "BIRTHDAY");
+    const OccasionRecord bob = record("BOB", "05/01", "NONE");
+    const std::vector<std::string> uids = exported_uids({ann, ann});
+    const std::vector<FoundEntry> found = {entry(record("ANN 2", "03/14", "X"), uids[1]),
+                                           entry(bob)};
+    ImportTally counting(found);
+    const auto look_over = [&](const std::string& bytes) {
+        BytesSource source(bytes);
+        RecordReader reader(source, bytes.size(), 64 * 1024);
+        ReadRecords present(reader);
+        counting.look_over(present);
+    };
+    look_over(lines_of({ann, ann, bob}));
+    look_over(lines_of({ann, ann}));
+    EXPECT_EQ(described(counting.result()),
+              (std::vector<std::string>{"add BOB|05/01|NONE", "there 0: ANN|03/14|BIRTHDAY"}));
 }
 
 TEST(ImportTally, SkippedReasonsCountedInTheirFirstOrder) {
