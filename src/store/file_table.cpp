@@ -301,11 +301,14 @@ void FileTable::open_append(int number, const std::string& path) {
                                                  locked.handle.release(), true);
 }
 
-// A redo record left beside the file is applied before it is read. That
-// needs the file open for writing: one the user may only read is read as
-// it is.
+// A redo record left beside the file is applied before it is read or
+// replaced. That needs the file open for writing: one the user may only
+// read is read as it is.
 void FileTable::redo_before_reading(FileSystem::Handle handle, const std::string& name) {
-    const std::string path = opened_path(handle, name);
+    apply_redo_for(opened_path(handle, name));
+}
+
+void FileTable::apply_redo_for(const std::string& path) {
     if (!m_file_system.status_of(in_directory(directory_of(path), redo_file_name), false)) return;
     std::optional<LockedFile> locked;
     try {
@@ -359,6 +362,9 @@ void FileTable::open_replacement(int number, const BasicString& name, const Basi
         if (!target.empty()) {
             target_path = place_of(upper_case(target.bytes()));
             directory = directory_of(target_path);
+            // Before the scratch name is taken, a redo record under it goes
+            // into its file.
+            if (m_file_system.status_of(target_path, true)) apply_redo_for(target_path);
         }
         open_output(number, upper, directory, target_path);
     });

@@ -140,6 +140,7 @@ class FileTable {
     bool still_named(FileSystem::Handle handle, const std::string& path);
     LockedFile open_locked(const std::string& name, OpenMode mode);
     void redo_before_reading(FileSystem::Handle handle, const std::string& name);
+    void apply_redo_for(const std::string& path);
     void apply_redo_left_beside(FileSystem::Handle target, const std::string& target_path);
     DataEnd data_end_of(FileSystem::Handle handle, const std::string& name);
     void finish_replacing(ReplacementFile& replacement, const std::string& target_name,
