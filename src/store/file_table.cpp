@@ -6,9 +6,17 @@
 //   first makes sure the open file is still the one of that name (a change
 //   in the other copy may have renamed a new file over it); if not, it opens
 //   the name again. The append point is found afresh under the lock, so the
-//   other copy's lines are never overwritten or cut. The line goes into a
-//   new copy of the file that replaces it, never into the file in place: a
-//   power cut half-way through a write cannot leave half a line.
+//   other copy's lines are never overwritten or cut.
+// - The line goes into the file in place, at its append point. A power cut
+//   half-way through that write could leave part of a line, or a sector of
+//   zeros before the rest of it, so a redo record saying which bytes go at
+//   which offset is made durable in the scratch file first and removed
+//   after the line is flushed. Every open of the file applies a redo record
+//   it finds again: writing the same bytes twice changes nothing. Another
+//   copy's redo record cannot be there while the lock is held, and a scratch
+//   file in any other form is left to the deletion, which takes it away.
+//   While another copy holds the scratch name for its deletion, the line
+//   goes into a new copy of the file renamed over it instead.
 // - A file opened for reading is looked at under a shared lock, so its
 //   length at open ends on a whole line, and reading never goes past it.
 // - A replacement (the deletion's new file) is always a file this table has
@@ -39,6 +47,8 @@
 #include "store/posix_file_system.h"
 #include "store/record_line.h"
 #include "store/record_reader.h"
+#include "store/redo_record.h"
+#include "store/replacement_file.h"
 
 namespace tamborix {
 
@@ -54,17 +64,6 @@ std::string upper_case(std::string_view name) {
     for (char& c : upper)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return upper;
-}
-
-std::string directory_of(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string in_directory(const std::string& directory, const std::string& name) {
-    return directory == "." ? name : directory + "/" + name;
 }
 
 // A failure of the file system, raised at the caller's place with what
@@ -84,6 +83,13 @@ auto at_place(std::source_location where, const char* doing, const std::string& 
     throw FileFailure(number, std::move(reason));
 }
 
+// Only a regular file can be the occasion file: a FIFO, a device or a
+// directory under the name is refused, and nothing waits for it.
+void require_regular(FileSystem& file_system, FileSystem::Handle handle) {
+    if (file_system.status(handle).type != FileType::Regular)
+        fail(error::access_denied, "not a regular file");
+}
+
 // Copies length bytes in large pieces; the source must hold them.
 void copy_bytes(FileSystem& file_system, FileSystem::Handle from, std::uint64_t from_offset,
                 std::uint64_t length, FileSystem::Handle to, std::uint64_t to_offset) {
@@ -96,6 +102,32 @@ void copy_bytes(FileSystem& file_system, FileSystem::Handle from, std::uint64_t 
         file_system.write_at(to, to_offset + done, std::string_view(piece.data(), got));
         done += got;
     }
+}
+
+// Exactly length bytes from the offset on; the file must hold them.
+std::string read_bytes(FileSystem& file_system, FileSystem::Handle handle, std::uint64_t offset,
+                       std::uint64_t length) {
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    for (std::size_t done = 0; done < bytes.size();) {
+        const std::size_t got =
+            file_system.read_at(handle, offset + done, bytes.data() + done, bytes.size() - done);
+        if (got == 0) fail(error::system_failure, "it was cut while it was read");
+        done += got;
+    }
+    return bytes;
+}
+
+std::string file_name_of(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Puts the bytes at the offset and ends the file after them.
+void write_ending_file(FileSystem& file_system, FileSystem::Handle handle, std::uint64_t offset,
+                       std::string_view bytes) {
+    file_system.write_at(handle, offset, bytes);
+    if (file_system.status(handle).size > offset + bytes.size())
+        file_system.cut(handle, offset + bytes.size());
 }
 
 }  // namespace
@@ -139,12 +171,16 @@ class OpenFile {
     bool m_owns_handle;
 };
 
-// A new file written to replace another. It stays open, and so locked, from
-// its creation until it replaces its target or is removed.
+// A new file written to replace another, open under a number until closed.
 struct FileTable::Replacement {
-    std::string path;
-    FileSystem::Handle handle = -1;
+    std::unique_ptr<ReplacementFile> file;
     bool open_under_number = true;
+};
+
+// An open file exclusively locked under its name, closed when it goes.
+struct FileTable::LockedFile {
+    OwnedHandle handle;
+    std::string path;  // where it lies, as opened_path tells
 };
 
 FileTable::FileTable(std::size_t read_block_size)
@@ -167,10 +203,23 @@ void FileTable::lock(FileSystem::Handle handle, LockKind kind) {
     while (!m_file_system.try_lock(handle, kind)) m_lock_wait->wait_for_lock();
 }
 
-// Whether the open file is still the one the path names.
 bool FileTable::still_named(FileSystem::Handle handle, const std::string& path) {
-    const auto named = m_file_system.status_of(path, true);
-    return named && same_file(*named, m_file_system.status(handle));
+    return tamborix::still_named(m_file_system, handle, path);
+}
+
+// The file the name stands for, exclusively locked as it stands once
+// locked: a file another copy renamed over it meanwhile is opened again.
+FileTable::LockedFile FileTable::open_locked(const std::string& name, OpenMode mode) {
+    for (;;) {
+        const bool existed = m_file_system.status_of(name, true).has_value();
+        LockedFile locked{OwnedHandle(m_file_system, m_file_system.open(name, mode)), {}};
+        require_regular(m_file_system, locked.handle.get());
+        locked.path = opened_path(locked.handle.get(), name);
+        // A new file's name is durable only once its directory is.
+        if (!existed) m_file_system.flush_directory(directory_of(locked.path));
+        lock(locked.handle.get(), LockKind::Exclusive);
+        if (still_named(locked.handle.get(), locked.path)) return locked;
+    }
 }
 
 // Where the file opened under `name` lies, for the new file made beside it
@@ -194,15 +243,8 @@ std::string FileTable::place_of(const std::string& name) {
             fail(error::access_denied, name + " is a symbolic link to nothing");
         return name;
     }
-    const FileSystem::Handle handle = m_file_system.open(name, OpenMode::Read);
-    try {
-        std::string path = opened_path(handle, name);
-        m_file_system.close(handle);
-        return path;
-    } catch (...) {
-        m_file_system.close(handle);
-        throw;
-    }
+    const OwnedHandle open(m_file_system, m_file_system.open(name, OpenMode::Read));
+    return opened_path(open.get(), name);
 }
 
 OpenFile& FileTable::open_file_of(int number, Where where) {
@@ -232,56 +274,80 @@ void FileTable::open_file(int number, const BasicString& name, FileMode mode, Wh
     m_open_order[number] = m_next_sequence++;
 }
 
-namespace {
-
-// Only a regular file can be the occasion file: a FIFO, a device or a
-// directory under the name is refused, and nothing waits for it.
-void require_regular(FileSystem& file_system, FileSystem::Handle handle) {
-    const FileType type = file_system.status(handle).type;
-    if (type != FileType::Regular) {
-        file_system.close(handle);
-        fail(error::access_denied, "not a regular file");
-    }
-}
-
-}  // namespace
-
 void FileTable::open_input(int number, const std::string& path) {
-    const FileSystem::Handle handle = m_file_system.open(path, OpenMode::Read);
-    require_regular(m_file_system, handle);
-    auto file = std::make_unique<OpenFile>(m_file_system, FileMode::Input, path, handle, true);
-    lock(handle, LockKind::Shared);
-    FileStatus st;
-    try {
-        st = m_file_system.status(handle);
-    } catch (...) {
-        m_file_system.unlock(handle);
-        throw;
-    }
-    m_file_system.unlock(handle);
+    OwnedHandle handle(m_file_system, m_file_system.open(path, OpenMode::Read));
+    require_regular(m_file_system, handle.get());
+    redo_before_reading(handle.get(), path);
+    auto file =
+        std::make_unique<OpenFile>(m_file_system, FileMode::Input, path, handle.release(), true);
+    lock(file->handle, LockKind::Shared);
+    const FileStatus st = [&] {
+        const HeldLock held(m_file_system, file->handle);
+        return m_file_system.status(file->handle);
+    }();
     m_read_status[path] = {st, false};
     file->status_at_open = st;
-    file->source = std::make_unique<HandleSource>(m_file_system, handle, st.size);
+    file->source = std::make_unique<HandleSource>(m_file_system, file->handle, st.size);
     file->reader = std::make_unique<RecordReader>(*file->source, st.size, m_block_size);
     m_files[number] = std::move(file);
 }
 
+// The append point is found by each append, under the lock.
 void FileTable::open_append(int number, const std::string& path) {
-    const bool existed = m_file_system.status_of(path, true).has_value();
-    const FileSystem::Handle handle = m_file_system.open(path, OpenMode::ReadWriteCreate);
-    require_regular(m_file_system, handle);
-    auto file = std::make_unique<OpenFile>(m_file_system, FileMode::Append, path, handle, true);
-    // A new file's name is durable only once its directory is.
-    if (!existed) m_file_system.flush_directory(directory_of(opened_path(handle, path)));
-    lock(handle, LockKind::Exclusive);
+    LockedFile locked = open_locked(path, OpenMode::ReadWriteCreate);
+    apply_redo_left_beside(locked.handle.get(), locked.path);
+    m_file_system.unlock(locked.handle.get());
+    m_files[number] = std::make_unique<OpenFile>(m_file_system, FileMode::Append, path,
+                                                 locked.handle.release(), true);
+}
+
+// A redo record left beside the file is applied before it is read or
+// replaced. That needs the file open for writing: one the user may only
+// read is read as it is.
+void FileTable::redo_before_reading(FileSystem::Handle handle, const std::string& name) {
+    apply_redo_for(opened_path(handle, name));
+}
+
+void FileTable::apply_redo_for(const std::string& path) {
+    if (!m_file_system.status_of(in_directory(directory_of(path), redo_file_name), false)) return;
+    std::optional<LockedFile> locked;
     try {
-        file->position = find_data_end(m_file_system, handle).offset;
-    } catch (...) {
-        m_file_system.unlock(handle);
-        throw;
+        locked.emplace(open_locked(path, OpenMode::ReadWrite));
+    } catch (const FileFailure& failure) {
+        if (failure.number() != error::access_denied) throw;
+        return;
     }
-    m_file_system.unlock(handle);
-    m_files[number] = std::move(file);
+    apply_redo_left_beside(locked->handle.get(), locked->path);
+}
+
+// Applies the redo record an append left beside the file, open and locked
+// exclusively, and removes it. A scratch file in any other form, or one
+// another copy holds, stays as it is.
+void FileTable::apply_redo_left_beside(FileSystem::Handle target, const std::string& target_path) {
+    const std::string path = in_directory(directory_of(target_path), redo_file_name);
+    const auto named = m_file_system.status_of(path, false);
+    if (!named || named->type != FileType::Regular) return;
+    const OwnedHandle redo(m_file_system, m_file_system.open(path, OpenMode::Read));
+    if (!m_file_system.try_lock(redo.get(), LockKind::Exclusive)) return;
+    const std::uint64_t length = m_file_system.status(redo.get()).size;
+    const std::string head =
+        read_bytes(m_file_system, redo.get(), 0, std::min<std::uint64_t>(length, redo_head_size));
+    if (!could_be_redo_record(head, length)) return;
+    const auto record = decode_redo_record(read_bytes(m_file_system, redo.get(), 0, length));
+    if (!record || record->file_name != file_name_of(target_path) ||
+        record->offset > m_file_system.status(target).size)
+        return;
+    write_ending_file(m_file_system, target, record->offset, record->bytes);
+    // The bytes are durable before the record goes.
+    m_file_system.flush(target);
+    if (still_named(redo.get(), path)) m_file_system.remove(path);
+}
+
+DataEnd FileTable::data_end_of(FileSystem::Handle handle, const std::string& name) {
+    const auto known = m_known_ends.find(name);
+    if (known != m_known_ends.end() && known->second.status == m_file_system.status(handle))
+        return known->second.end;
+    return find_data_end(m_file_system, handle);
 }
 
 void FileTable::open_replacement(int number, const BasicString& name, const BasicString& target,
@@ -296,6 +362,9 @@ void FileTable::open_replacement(int number, const BasicString& name, const Basi
         if (!target.empty()) {
             target_path = place_of(upper_case(target.bytes()));
             directory = directory_of(target_path);
+            // Before the scratch name is taken, a redo record under it goes
+            // into its file.
+            if (m_file_system.status_of(target_path, true)) apply_redo_for(target_path);
         }
         open_output(number, upper, directory, target_path);
     });
@@ -307,87 +376,20 @@ void FileTable::open_output(int number, const std::string& name, const std::stri
     if (const auto earlier = m_replacements.find(name); earlier != m_replacements.end()) {
         if (earlier->second->open_under_number)
             fail(error::file_already_open, "it is open under another number");
-        discard(*earlier->second);
         m_replacements.erase(earlier);
     }
     // Private to its owner while it is written; it gets the target's mode
     // when it replaces it.
     const bool target_exists =
         !target_path.empty() && m_file_system.status_of(target_path, true).has_value();
-    auto replacement = new_replacement(in_directory(directory, name), target_exists ? 0600 : 0666);
-    m_files[number] = std::make_unique<OpenFile>(m_file_system, FileMode::Output, replacement->path,
-                                                 replacement->handle, false);
-    m_replacements[name] = std::move(replacement);
-}
-
-std::unique_ptr<FileTable::Replacement> FileTable::new_replacement(const std::string& path,
-                                                                   unsigned mode) {
     auto replacement = std::make_unique<Replacement>();
-    replacement->path = path;
-    replacement->handle = create_replacement(path, mode);
-    if (replacement->handle < 0) {
-        // Another copy is writing its replacement under this name.
-        replacement->path.append(1, '.').append(std::to_string(::getpid()));
-        if (!take_away_leftover(replacement->path))
-            fail(error::file_exists, "a file of that name is in use");
-        replacement->handle = create_replacement(replacement->path, mode);
-        if (replacement->handle < 0) fail(error::file_exists, "a file of that name is in use");
-    }
-    return replacement;
-}
-
-// A new file under the path, locked; -1 when another copy's replacement
-// holds the name. Whatever else is there, left over from an earlier run or
-// put there (a hard link, a symbolic link, a FIFO), is removed first, never
-// opened for writing.
-FileSystem::Handle FileTable::create_replacement(const std::string& path, unsigned mode) {
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        FileSystem::Handle handle = -1;
-        try {
-            handle = m_file_system.open(path, OpenMode::CreateNew, mode);
-        } catch (const FileFailure& failure) {
-            if (failure.number() != error::file_exists) throw;
-            if (!take_away_leftover(path)) return -1;
-            continue;
-        }
-        // Another copy may take away a file it finds unlocked, so the file
-        // counts as created only once it is locked and still under the name.
-        bool ours = false;
-        try {
-            ours = m_file_system.try_lock(handle, LockKind::Exclusive) && still_named(handle, path);
-        } catch (...) {
-            m_file_system.close(handle);
-            throw;
-        }
-        if (ours) return handle;
-        m_file_system.close(handle);
-    }
-    return -1;
-}
-
-// Removes what the path names unless it is a replacement another copy is
-// writing (a regular file it holds locked); false in that case.
-bool FileTable::take_away_leftover(const std::string& path) {
-    const auto st = m_file_system.status_of(path, false);
-    if (!st) return true;
-    if (st->type != FileType::Regular) {
-        m_file_system.remove(path);
-        return true;
-    }
-    const FileSystem::Handle handle = m_file_system.open(path, OpenMode::Read);
-    bool free = false;
-    try {
-        free = m_file_system.try_lock(handle, LockKind::Exclusive);
-        if (free) {
-            const auto now = m_file_system.status_of(path, false);
-            if (now && same_file(*now, m_file_system.status(handle))) m_file_system.remove(path);
-        }
-    } catch (...) {
-        m_file_system.close(handle);
-        throw;
-    }
-    m_file_system.close(handle);
-    return free;
+    replacement->file = ReplacementFile::create(m_file_system, in_directory(directory, name),
+                                                target_exists ? 0600 : 0666,
+                                                ReplacementFile::WhenTaken::UsePrivateName);
+    m_files[number] =
+        std::make_unique<OpenFile>(m_file_system, FileMode::Output, replacement->file->path(),
+                                   replacement->file->handle(), false);
+    m_replacements[name] = std::move(replacement);
 }
 
 bool FileTable::at_end_of_file(int number, Where where) {
@@ -509,50 +511,75 @@ void FileTable::copy_records_not_named(int from, int to, const BasicString& pref
              [&] { source.reader->pass_records_not_named(prefix.bytes(), width, passed); });
 }
 
-// The line goes into a new copy of the file that then replaces it, so that
-// at every moment, a power cut included, the file is either the old one or
-// the new one with the line.
 void FileTable::append_line(OpenFile& file, const std::string& line) {
     lock(file.handle, LockKind::Exclusive);
-    while (!still_named(file.handle, file.path)) {
-        const FileSystem::Handle handle = m_file_system.open(file.path, OpenMode::ReadWriteCreate);
-        m_file_system.unlock(file.handle);
-        require_regular(m_file_system, handle);
-        file.reopen(handle);
-        lock(file.handle, LockKind::Exclusive);
+    HeldLock held(m_file_system, file.handle);
+    if (!still_named(file.handle, file.path)) {
+        LockedFile locked = open_locked(file.path, OpenMode::ReadWriteCreate);
+        file.reopen(locked.handle.release());
+        held.move_to(file.handle);
     }
-    struct Unlock {
-        FileSystem& file_system;
-        FileSystem::Handle handle;
-        ~Unlock() { file_system.unlock(handle); }
-    } unlock{m_file_system, file.handle};
-
     const std::string target_path = opened_path(file.handle, file.path);
-    const FileStatus present = m_file_system.status(file.handle);
-    const DataEnd end = find_data_end(m_file_system, file.handle);
-    std::unique_ptr<Replacement> copy = new_replacement(target_path + ".$$$", 0600);
+    apply_redo_left_beside(file.handle, target_path);
+    const DataEnd end = data_end_of(file.handle, file.path);
+    const std::unique_ptr<ReplacementFile> redo = ReplacementFile::create(
+        m_file_system, in_directory(directory_of(target_path), redo_file_name), 0600,
+        ReplacementFile::WhenTaken::GiveUp);
+    if (!redo) {
+        append_by_copy(file, target_path, end, line);
+        return;
+    }
+    // The file ends after the line: stale end marks give way to it, and
+    // bytes hidden behind a mark stay behind it, so are written again after
+    // it. That is what the redo record says, and what applying it again does.
+    const std::string old_bytes =
+        end.hides_bytes
+            ? read_bytes(m_file_system, file.handle, end.offset, end.length - end.offset)
+            : std::string(end.length - end.offset, static_cast<char>(end_mark));
+    const std::string bytes = line + (end.hides_bytes ? old_bytes : std::string());
+    m_file_system.write_at(redo->handle(), 0,
+                           encode_redo_record({file_name_of(target_path), end.offset, bytes}));
+    redo->make_durable();
     try {
-        // Stale end marks give way to the line; bytes hidden behind a mark
-        // stay behind it.
-        copy_bytes(m_file_system, file.handle, 0, end.offset, copy->handle, 0);
-        m_file_system.write_at(copy->handle, end.offset, line);
-        if (end.hides_bytes)
-            copy_bytes(m_file_system, file.handle, end.offset, end.length - end.offset,
-                       copy->handle, end.offset + line.size());
-        m_file_system.set_mode_and_owner(copy->handle, present);
-        m_file_system.flush(copy->handle);
-        m_file_system.rename(copy->path, target_path);
-    } catch (...) {
-        discard(*copy);
+        write_ending_file(m_file_system, file.handle, end.offset, bytes);
+    } catch (const FileFailure&) {
+        // Part of the bytes may be in: the file as it was, for certain,
+        // before the record goes.
+        m_file_system.cut(file.handle, end.length);
+        if (!old_bytes.empty()) m_file_system.write_at(file.handle, end.offset, old_bytes);
+        m_file_system.flush(file.handle);
+        redo->roll_back();
+        m_file_system.flush_directory(directory_of(target_path));
         throw;
     }
-    // From here on the file of that name is the copy.
-    m_file_system.unlock(file.handle);
-    unlock.handle = copy->handle;
-    file.reopen(copy->handle);
-    copy->handle = -1;
+    m_file_system.flush(file.handle);
+    const DataEnd after{end.offset + line.size(), end.offset + bytes.size(), end.hides_bytes};
+    m_known_ends[file.path] = {m_file_system.status(file.handle), after};
+    file.position = after.offset;
+    // Its removal needs no flush: found again after a power cut it writes
+    // the same bytes again, and every later change of the file makes the
+    // directory durable before it begins.
+    redo->roll_back();
+}
+
+// While another copy holds the scratch name, the line goes into a new copy
+// of the file that then replaces it, so that at every moment, a power cut
+// included, the file is either the old one or the new one with the line.
+void FileTable::append_by_copy(OpenFile& file, const std::string& target_path, const DataEnd& end,
+                               const std::string& line) {
+    const std::unique_ptr<ReplacementFile> copy = ReplacementFile::create(
+        m_file_system, in_directory(directory_of(target_path), redo_file_name), 0600,
+        ReplacementFile::WhenTaken::UsePrivateName);
+    copy_bytes(m_file_system, file.handle, 0, end.offset, copy->handle(), 0);
+    m_file_system.write_at(copy->handle(), end.offset, line);
+    if (end.hides_bytes)
+        copy_bytes(m_file_system, file.handle, end.offset, end.length - end.offset, copy->handle(),
+                   end.offset + line.size());
+    m_file_system.set_mode_and_owner(copy->handle(), m_file_system.status(file.handle));
+    copy->commit(target_path);
+    // The open file is no longer the one of its name: the next append opens
+    // that again.
     file.position = end.offset + line.size();
-    m_file_system.flush_directory(directory_of(target_path));
 }
 
 void FileTable::close_open_file(int number, Where where) {
@@ -562,26 +589,35 @@ void FileTable::close_open_file(int number, Where where) {
     at_place(where, "close", file.path, [&] {
         if (file.mode == FileMode::Output) {
             for (auto& [name, replacement] : m_replacements)
-                if (replacement->handle == file.handle) replacement->open_under_number = false;
+                if (replacement->file->handle() == file.handle)
+                    replacement->open_under_number = false;
             write_out(file);
             m_file_system.cut(file.handle, file.position);
         } else if (file.mode == FileMode::Input) {
             const auto read = m_read_status.find(file.path);
             if (read != m_read_status.end() && read->second.status == file.status_at_open &&
-                file.reader->read_to_length())
+                file.reader->read_to_length()) {
                 read->second.read_to_length = true;
+                const std::uint64_t size = file.status_at_open.size;
+                m_known_ends[file.path] = {file.status_at_open, {size, size, false}};
+            }
         } else if (file.mode == FileMode::Append) {
             // Stale end marks the append point sat on go.
             lock(file.handle, LockKind::Exclusive);
-            try {
-                if (still_named(file.handle, file.path))
-                    if (const auto stale = find_stale_marks(m_file_system, file.handle))
-                        m_file_system.cut(file.handle, *stale);
-            } catch (...) {
-                m_file_system.unlock(file.handle);
-                throw;
+            const HeldLock held(m_file_system, file.handle);
+            if (!still_named(file.handle, file.path)) return;
+            const auto known = m_known_ends.find(file.path);
+            std::optional<std::uint64_t> stale;
+            if (known != m_known_ends.end() &&
+                known->second.status == m_file_system.status(file.handle)) {
+                const DataEnd& end = known->second.end;
+                if (!end.hides_bytes && end.offset < end.length) stale = end.offset;
+            } else {
+                stale = find_stale_marks(m_file_system, file.handle);
             }
-            m_file_system.unlock(file.handle);
+            if (!stale) return;
+            m_file_system.cut(file.handle, *stale);
+            m_known_ends[file.path] = {m_file_system.status(file.handle), {*stale, *stale, false}};
         }
     });
 }
@@ -592,10 +628,9 @@ void FileTable::close_file(int number, Where where) {
 }
 
 void FileTable::close_all_files(Where where) {
-    struct Discard {
-        FileTable& table;
-        ~Discard() { table.discard_replacements(); }
-    } discard{*this};
+    // Taken out first, so that they are removed however the closing ends.
+    const auto unreplaced = std::move(m_replacements);
+    m_replacements.clear();
     while (!m_open_order.empty()) {
         const auto newest =
             std::max_element(m_open_order.begin(), m_open_order.end(),
@@ -608,29 +643,11 @@ void FileTable::close_all_files_quietly() noexcept {
     try {
         close_all_files();
     } catch (...) {
+        // Whatever failed, nothing stays open and no new file stays behind.
         m_files.clear();
         m_open_order.clear();
-        discard_replacements();
+        m_replacements.clear();
     }
-}
-
-// Removes a replacement's file, if it is still the one of its name.
-void FileTable::discard(Replacement& replacement) noexcept {
-    if (replacement.handle < 0) return;
-    try {
-        const auto named = m_file_system.status_of(replacement.path, false);
-        if (named && same_file(*named, m_file_system.status(replacement.handle)))
-            m_file_system.remove(replacement.path);
-    } catch (...) {
-        // A failing file system keeps it; the next deletion takes it away.
-    }
-    m_file_system.close(replacement.handle);
-    replacement.handle = -1;
-}
-
-void FileTable::discard_replacements() noexcept {
-    for (auto& [name, replacement] : m_replacements) discard(*replacement);
-    m_replacements.clear();
 }
 
 void FileTable::replace_file(const BasicString& replacement_name, const BasicString& target,
@@ -641,71 +658,49 @@ void FileTable::replace_file(const BasicString& replacement_name, const BasicStr
     if (it == m_replacements.end() || it->second->open_under_number)
         raise_error(error::file_not_found, "cannot replace a file with " + name + ": not written",
                     where);
-    std::unique_ptr<Replacement> replacement = std::move(it->second);
+    // Removed unless it replaces its target.
+    const std::unique_ptr<Replacement> replacement = std::move(it->second);
     m_replacements.erase(it);
     const std::string target_name = upper_case(target.bytes());
-    try {
-        at_place(where, "replace", target_name,
-                 [&] { finish_replacing(*replacement, target_name, removed); });
-    } catch (...) {
-        discard(*replacement);
-        throw;
-    }
+    at_place(where, "replace", target_name,
+             [&] { finish_replacing(*replacement->file, target_name, removed); });
 }
 
-void FileTable::finish_replacing(Replacement& replacement, const std::string& target_name,
+void FileTable::finish_replacing(ReplacementFile& replacement, const std::string& target_name,
                                  const std::vector<OccasionRecord>& removed) {
-    // Lock the file the target name stands for, as it stands once locked.
-    struct Target {
-        FileSystem& file_system;
-        FileSystem::Handle handle = -1;
-        ~Target() {
-            if (handle >= 0) file_system.close(handle);
-        }
-    } target{m_file_system};
+    std::optional<LockedFile> target;
     std::string target_path;
-    for (;;) {
-        if (!m_file_system.status_of(target_name, true)) {
-            target_path = place_of(target_name);
-            break;
-        }
-        const FileSystem::Handle handle = m_file_system.open(target_name, OpenMode::Read);
-        require_regular(m_file_system, handle);
-        target.handle = handle;
-        lock(target.handle, LockKind::Exclusive);
-        target_path = opened_path(target.handle, target_name);
-        if (still_named(target.handle, target_path)) break;
-        m_file_system.close(target.handle);
-        target.handle = -1;
+    if (m_file_system.status_of(target_name, true)) {
+        target.emplace(open_locked(target_name, OpenMode::Read));
+        target_path = target->path;
+    } else {
+        target_path = place_of(target_name);
     }
 
-    if (target.handle >= 0) {
-        const FileStatus present = m_file_system.status(target.handle);
-        std::uint64_t length = m_file_system.status(replacement.handle).size;
+    if (target) {
+        const FileSystem::Handle handle = target->handle.get();
+        const FileStatus present = m_file_system.status(handle);
+        std::uint64_t length = m_file_system.status(replacement.handle()).size;
         const auto read_before = m_read_status.find(target_name);
         const bool read = read_before != m_read_status.end();
         if (read && !(present == read_before->second.status)) {
             // Another copy added or deleted meanwhile.
-            length = write_merged_records(m_file_system, target.handle, present.size,
-                                          replacement.handle, removed, m_block_size);
+            length = write_merged_records(m_file_system, handle, present.size, replacement.handle(),
+                                          removed, m_block_size);
         }
         // Bytes behind the end of data go along unchanged. A file read to
         // its length and unchanged since has none.
         if (!read || !read_before->second.read_to_length ||
             !(present == read_before->second.status)) {
-            const DataEnd end = find_data_end(m_file_system, target.handle);
+            const DataEnd end = find_data_end(m_file_system, handle);
             if (end.hides_bytes)
-                copy_bytes(m_file_system, target.handle, end.offset, end.length - end.offset,
-                           replacement.handle, length);
+                copy_bytes(m_file_system, handle, end.offset, end.length - end.offset,
+                           replacement.handle(), length);
         }
-        m_file_system.set_mode_and_owner(replacement.handle, present);
+        m_file_system.set_mode_and_owner(replacement.handle(), present);
     }
-    m_file_system.flush(replacement.handle);
-    m_file_system.rename(replacement.path, target_path);
-    m_file_system.close(replacement.handle);
-    replacement.handle = -1;
+    replacement.commit(target_path);
     m_read_status.erase(target_name);
-    m_file_system.flush_directory(directory_of(target_path));
 }
 
 std::vector<OccasionRecord> FileTable::add_records(const BasicString& replacement_name,
@@ -717,27 +712,9 @@ std::vector<OccasionRecord> FileTable::add_records(const BasicString& replacemen
         // Nothing to add to a missing file: it is not created.
         if (!m_file_system.status_of(name, true) && choose({}).empty())
             return std::vector<OccasionRecord>{};
-        struct Target {
-            FileSystem& file_system;
-            FileSystem::Handle handle = -1;
-            ~Target() {
-                if (handle >= 0) file_system.close(handle);  // and so unlocked
-            }
-        } locked{m_file_system};
-        std::string target_path;
-        for (;;) {
-            const bool existed = m_file_system.status_of(name, true).has_value();
-            const FileSystem::Handle handle = m_file_system.open(name, OpenMode::ReadWriteCreate);
-            require_regular(m_file_system, handle);
-            locked.handle = handle;
-            target_path = opened_path(locked.handle, name);
-            if (!existed) m_file_system.flush_directory(directory_of(target_path));
-            lock(locked.handle, LockKind::Exclusive);
-            if (still_named(locked.handle, target_path)) break;
-            m_file_system.close(locked.handle);
-            locked.handle = -1;
-        }
-        return add_to_locked(locked.handle, target_path, upper_case(replacement_name.bytes()),
+        const LockedFile locked = open_locked(name, OpenMode::ReadWriteCreate);
+        apply_redo_left_beside(locked.handle.get(), locked.path);
+        return add_to_locked(locked.handle.get(), locked.path, upper_case(replacement_name.bytes()),
                              choose);
     });
 }
@@ -756,39 +733,30 @@ std::vector<OccasionRecord> FileTable::add_to_locked(FileSystem::Handle target,
     }
     if (chosen.empty()) return chosen;
 
-    const std::string directory = directory_of(target_path);
-    const std::unique_ptr<Replacement> made =
-        new_replacement(in_directory(directory, replacement_name), 0600);
-    Replacement& replacement = *made;
-    try {
-        // As an append does: the old bytes as they are, stale end marks left
-        // behind, then the new lines, then bytes hidden behind a mark still
-        // behind it.
-        copy_bytes(m_file_system, target, 0, end.offset, replacement.handle, 0);
-        std::uint64_t at = end.offset;
-        std::string lines;
-        for (const OccasionRecord& record : chosen) {
-            lines += encode_record_line(record);
-            if (lines.size() >= output_piece_size) {
-                m_file_system.write_at(replacement.handle, at, lines);
-                at += lines.size();
-                lines.clear();
-            }
+    const std::unique_ptr<ReplacementFile> replacement = ReplacementFile::create(
+        m_file_system, in_directory(directory_of(target_path), replacement_name), 0600,
+        ReplacementFile::WhenTaken::UsePrivateName);
+    // As an append does: the old bytes as they are, stale end marks left
+    // behind, then the new lines, then bytes hidden behind a mark still
+    // behind it.
+    copy_bytes(m_file_system, target, 0, end.offset, replacement->handle(), 0);
+    std::uint64_t at = end.offset;
+    std::string lines;
+    for (const OccasionRecord& record : chosen) {
+        lines += encode_record_line(record);
+        if (lines.size() >= output_piece_size) {
+            m_file_system.write_at(replacement->handle(), at, lines);
+            at += lines.size();
+            lines.clear();
         }
-        m_file_system.write_at(replacement.handle, at, lines);
-        at += lines.size();
-        if (end.hides_bytes)
-            copy_bytes(m_file_system, target, end.offset, end.length - end.offset,
-                       replacement.handle, at);
-        m_file_system.set_mode_and_owner(replacement.handle, m_file_system.status(target));
-        m_file_system.flush(replacement.handle);
-        m_file_system.rename(replacement.path, target_path);
-    } catch (...) {
-        discard(replacement);
-        throw;
     }
-    m_file_system.close(replacement.handle);
-    m_file_system.flush_directory(directory);
+    m_file_system.write_at(replacement->handle(), at, lines);
+    at += lines.size();
+    if (end.hides_bytes)
+        copy_bytes(m_file_system, target, end.offset, end.length - end.offset,
+                   replacement->handle(), at);
+    m_file_system.set_mode_and_owner(replacement->handle(), m_file_system.status(target));
+    replacement->commit(target_path);
     return chosen;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/basic_string.h"
+#include "store/data_end.h"
 #include "store/file_system.h"
 #include "store/lock_wait.h"
 #include "store/occasion_record.h"
@@ -23,6 +24,11 @@ namespace tamborix {
 enum class FileMode { Input, Output, Append };
 
 class OpenFile;
+class ReplacementFile;
+
+// The program's own scratch name, beside the occasion file: the deletion's
+// new file, and the redo record of an append under way.
+inline constexpr const char* redo_file_name = "TEMP$$$";
 
 class FileTable {
   public:
@@ -94,6 +100,10 @@ class FileTable {
                       const std::vector<OccasionRecord>& removed = {},
                       Where where = Where::current());
 
+    // An append writes the line at the file's append point in place, made
+    // durable, with a redo record beside it while it is under way (see
+    // file_table.cpp); every open of a file applies one left there.
+
     // Adds records to the file `target` names as one change: under the
     // file's exclusive lock, `choose` is given the records it holds, as they
     // are read, and returns those to add; a new file `replacement`, made beside it, gets
@@ -111,6 +121,7 @@ class FileTable {
 
   private:
     struct Replacement;
+    struct LockedFile;
 
     void open_input(int number, const std::string& path);
     void open_append(int number, const std::string& path);
@@ -123,12 +134,16 @@ class FileTable {
     void hold_back(OpenFile& file, std::string_view lines);
     void write_at_position(OpenFile& file, std::string_view lines);
     void append_line(OpenFile& file, const std::string& line);
+    void append_by_copy(OpenFile& file, const std::string& target_path, const DataEnd& end,
+                        const std::string& line);
     void lock(FileSystem::Handle handle, LockKind kind);
     bool still_named(FileSystem::Handle handle, const std::string& path);
-    std::unique_ptr<Replacement> new_replacement(const std::string& path, unsigned mode);
-    FileSystem::Handle create_replacement(const std::string& path, unsigned mode);
-    bool take_away_leftover(const std::string& path);
-    void finish_replacing(Replacement& replacement, const std::string& target_name,
+    LockedFile open_locked(const std::string& name, OpenMode mode);
+    void redo_before_reading(FileSystem::Handle handle, const std::string& name);
+    void apply_redo_for(const std::string& path);
+    void apply_redo_left_beside(FileSystem::Handle target, const std::string& target_path);
+    DataEnd data_end_of(FileSystem::Handle handle, const std::string& name);
+    void finish_replacing(ReplacementFile& replacement, const std::string& target_name,
                           const std::vector<OccasionRecord>& removed);
     std::vector<OccasionRecord> add_to_locked(FileSystem::Handle target,
                                               const std::string& target_path,
@@ -136,8 +151,6 @@ class FileTable {
                                               const RecordChoice& choose);
     std::string opened_path(FileSystem::Handle handle, const std::string& name);
     std::string place_of(const std::string& name);
-    void discard(Replacement& replacement) noexcept;
-    void discard_replacements() noexcept;
 
     FileSystem& m_file_system;
     LockWait* m_lock_wait;
@@ -151,6 +164,13 @@ class FileTable {
     };
     std::map<std::string, ReadStatus> m_read_status;  // how each file looked when read, by name
     std::map<std::string, std::unique_ptr<Replacement>> m_replacements;  // by the name opened
+    // Where each file's data ended when this table last read or changed it,
+    // valid while the file looks the same, so that an add needs no reading.
+    struct KnownEnd {
+        FileStatus status;
+        DataEnd end;
+    };
+    std::map<std::string, KnownEnd> m_known_ends;  // by name
 };
 
 }  // namespace tamborix

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -131,6 +132,54 @@ TEST(FilesOnDisk, BytesAfterAnEndMarkAreNeverCut) {
         EXPECT_EQ(read_file(directory.file(occasion_file)), contents);
         EXPECT_EQ(directory_entries(directory.path()), std::vector<std::string>{occasion_file});
     }
+}
+
+// A name the program never owns, beside the occasion file: no add, deletion
+// or import opens, removes or replaces it.
+TEST(FilesOnDisk, AFileNamedTamborixDollarsIsUntouchedByEveryChange) {
+    e2e::TemporaryDirectory directory;
+    const std::string beside = directory.file("TAMBORIX.$$$");
+    write_file(directory.file(occasion_file), kept_line);
+    write_file(beside, "not the program's");
+    write_file(directory.file("cards.vcf"),
+               "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nBDAY:1980-03-14\r\nEND:VCARD\r\n");
+    struct stat before {};
+    ASSERT_EQ(::stat(beside.c_str(), &before), 0);
+    const auto untouched = [&](const char* change) {
+        SCOPED_TRACE(change);
+        struct stat now {};
+        ASSERT_EQ(::stat(beside.c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino, before.st_ino);
+        EXPECT_EQ(now.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(now.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        EXPECT_EQ(read_file(beside), "not the program's");
+        EXPECT_EQ(directory_entries(directory.path()),
+                  (std::vector<std::string>{occasion_file, "TAMBORIX.$$$", "cards.vcf"}));
+    };
+    {
+        Copy copy(directory.path());
+        ASSERT_TRUE(copy.wait_for_main_menu() && copy.open_entry_screen());
+        ASSERT_TRUE(copy.fill_in_record("Gone person", "01/02", "NONE"));
+        ASSERT_TRUE(copy.confirm_record());
+        copy.send("\x1b");
+        ASSERT_TRUE(copy.wait_for_main_menu());
+        end_at_main_menu(copy);
+    }
+    EXPECT_EQ(read_file(directory.file(occasion_file)), kept_line + gone_line);
+    untouched("an add");
+    {
+        Copy copy(directory.path());
+        ASSERT_TRUE(delete_gone_person(copy));
+        end_at_main_menu(copy);
+    }
+    EXPECT_EQ(read_file(directory.file(occasion_file)), kept_line);
+    untouched("a deletion");
+    const std::string command = "cd '" + directory.path() + "' && '" + program_path() +
+                                "' --import cards.vcf </dev/null >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read_file(directory.file(occasion_file)),
+              kept_line + record_line("Ann Lee", "03/14", "BIRTHDAY"));
+    untouched("an import");
 }
 
 TEST(FilesOnDisk, ADeletionThroughASymbolicLinkReplacesItsTargetAndKeepsTheMode) {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -225,13 +226,14 @@ TEST_P(InterruptedAdding, LeavesTheOldFileOrTheNewRecordWhole) {
     const std::string date = date_in_other_month();
 
     auto reach_question = [&](Copy& copy, int k) {
-        return copy.wait_for_main_menu() && copy.open_entry_screen() &&
+        return copy.open_entry_screen() &&
                copy.fill_in_record("Added " + std::to_string(k), date, "INTERRUPTED");
     };
 
     Interruption interruption(GetParam());
     {
         Copy copy(directory.path());
+        ASSERT_TRUE(copy.wait_for_main_menu());
         ASSERT_TRUE(reach_question(copy, 0));
         const auto sent = Clock::now();
         copy.send("Y\r");
@@ -242,23 +244,31 @@ TEST_P(InterruptedAdding, LeavesTheOldFileOrTheNewRecordWhole) {
         contents += record_line("Added 0", date, "INTERRUPTED");
         ASSERT_EQ(read_file(file), contents);
     }
-    for (int k = 1; interruption.goes_on(k); ++k) {
+    // The file of an interrupted add is judged as the next start of the
+    // program finds it, once that has shown its start screen: an add cut off
+    // after its redo record was made durable is completed then.
+    std::optional<std::string> added;
+    int k = 1;
+    for (;; ++k) {
         Copy copy(directory.path());
-        ASSERT_TRUE(reach_question(copy, k));
-        const std::string added =
-            contents + record_line("Added " + std::to_string(k), date, "INTERRUPTED");
-        interruption.interrupt(copy, "Y\r");
-        const std::string after = read_file(file);
-        if (after == contents) {
-            interruption.count("old");
-        } else if (after == added) {
-            interruption.count("new");
-            contents = added;
-        } else {
-            FAIL() << "add " << k << ", " << interruption.delay() << ": the file is "
-                   << after.size() << " bytes, neither the old " << contents.size()
-                   << " nor the new " << added.size();
+        ASSERT_TRUE(copy.wait_for_main_menu());
+        if (added) {
+            const std::string after = read_file(file);
+            if (after == contents) {
+                interruption.count("old");
+            } else if (after == *added) {
+                interruption.count("new");
+                contents = *added;
+            } else {
+                FAIL() << "add " << k - 1 << ", " << interruption.delay() << ": the file is "
+                       << after.size() << " bytes, neither the old " << contents.size()
+                       << " nor the new " << added->size();
+            }
         }
+        if (!interruption.goes_on(k)) break;
+        ASSERT_TRUE(reach_question(copy, k));
+        added = contents + record_line("Added " + std::to_string(k), date, "INTERRUPTED");
+        interruption.interrupt(copy, "Y\r");
     }
     interruption.report();
 }

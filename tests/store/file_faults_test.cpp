@@ -210,7 +210,7 @@ TEST_F(FaultTest, FullDiskWhileAppending) {
     fill_up();
     FileTable files;
     files.open_file(1, occasion_file, FileMode::Append);
-    // An add writes a new copy of the file, which finds no room.
+    // The add's redo record finds no room.
     EXPECT_EQ(error_of([&] { files.write_record(1, long_record(0)); }), error::disk_full);
     EXPECT_EQ(file_bytes("TAMBORIX"), ann);
     EXPECT_EQ(fs::exists("TAMBORIX.$$$"), false) << "the copy was left behind";
@@ -218,6 +218,26 @@ TEST_F(FaultTest, FullDiskWhileAppending) {
     files.write_record(1, long_record(0));
     files.close_all_files();
     EXPECT_EQ(file_bytes("TAMBORIX"), ann + long_lines(1));
+}
+
+// An add needs room for its line and a block for its redo record, never
+// room for a copy of the file: with 8 KiB left beside a 40 KiB file, a
+// line goes in.
+TEST_F(FaultTest, ANearlyFullDiskTakesALineThatFits) {
+    REQUIRE_ROOT();
+    MountedHere disk("tmpfs", "tmpfs", 0, "size=64k");
+    if (!disk.enter()) GTEST_SKIP() << "cannot mount a tmpfs";
+    const std::string original = ann + long_lines(185);
+    ASSERT_GT(original.size(), 40u * 1024);
+    write_bytes("TAMBORIX", original);
+    fill_up();
+    ASSERT_EQ(::truncate("FILLER", static_cast<off_t>(fs::file_size("FILLER") - 8 * 1024)), 0);
+    FileTable files;
+    files.open_file(1, occasion_file, FileMode::Append);
+    files.write_record(1, record("NEW", "12/31", "ONE"));
+    files.close_all_files();
+    EXPECT_EQ(file_bytes("TAMBORIX"), original + line_of("NEW", "12/31", "ONE"));
+    EXPECT_EQ(fs::exists("TEMP$$$"), false);
 }
 
 TEST_F(FaultTest, FullDiskWhileWritingTheTemporaryFile) {

@@ -44,7 +44,9 @@ class LoggingFileSystem final : public FileSystem {
     bool try_lock(Handle h, LockKind kind) override { return m_real.try_lock(h, kind); }
     void unlock(Handle h) noexcept override { m_real.unlock(h); }
     std::size_t read_at(Handle h, std::uint64_t at, char* buffer, std::size_t size) override {
-        return m_real.read_at(h, at, buffer, size);
+        const std::size_t got = m_real.read_at(h, at, buffer, size);
+        bytes_read[m_paths[h]] += got;
+        return got;
     }
     void write_at(Handle h, std::uint64_t at, std::string_view bytes) override {
         m_real.write_at(h, at, bytes);
@@ -76,7 +78,8 @@ class LoggingFileSystem final : public FileSystem {
 
     std::vector<std::string> log;
     std::vector<Writeback> writebacks;
-    bool tells_paths = true;  // false: as on a system without /proc
+    std::map<std::string, std::uint64_t> bytes_read;  // by the path opened
+    bool tells_paths = true;                          // false: as on a system without /proc
 
   private:
     PosixFileSystem m_real;

@@ -2,9 +2,11 @@
 // runs once on the simulated disk to count its calls; then, for every call
 // in turn, it runs again with the power cut there, and every way the disk
 // can come back (each unflushed change kept, torn at sectors or lost) is
-// read back through the table. The file must be the one before the change
-// or the one after it, and once the program has told the user a change is
-// made, the one after it.
+// read back through the table, as the next start of the program reads it,
+// a redo record left beside the file applied. The file must be the one
+// before the change or the one after it, and once the program has told the
+// user a change is made, the one after it. The same holds for the reading
+// that applies a redo record, cut at every call in turn.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,7 +14,9 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/run_time_error.h"
@@ -64,23 +68,56 @@ struct Change {
     std::function<void(FileTable& table, FileTable& other, const std::function<void()>& told)> run;
     // The occasion file after 0, 1, ... steps the user was told of.
     std::vector<Outcome> states;
+    // A write to that file that runs out of room after so many bytes.
+    std::optional<std::pair<std::string, std::size_t>> room_runs_out = {};
+    bool one_add = false;  // a single add through the entry screen's calls
 };
+
+// The records up to the one whose line a sector boundary cuts, so that an
+// add of that one writes across the boundary.
+int records_before_boundary() {
+    for (int n = 1;; ++n) {
+        const std::uint64_t before = lines(0, n).size(), after = lines(0, n + 1).size();
+        if (before / SimulatedDisk::sector_size != after / SimulatedDisk::sector_size &&
+            after % SimulatedDisk::sector_size != 0)
+            return n;
+    }
+}
 
 std::vector<Change> changes() {
     const std::string old_lines = lines(0, 40);
+    const int crossing = records_before_boundary();
     return {
         {"an add to an existing file",
          {{"TAMBORIX", old_lines}},
          [](FileTable& t, FileTable&, const auto& told) { add(t, numbered(40), told); },
-         {old_lines, lines(0, 41)}},
+         {old_lines, lines(0, 41)},
+         {},
+         true},
         {"an add to a file ending in end marks",
          {{"TAMBORIX", old_lines + "\x1a\x1a"}},
          [](FileTable& t, FileTable&, const auto& told) { add(t, numbered(40), told); },
-         {old_lines + "\x1a\x1a", lines(0, 41)}},
+         {old_lines + "\x1a\x1a", lines(0, 41)},
+         {},
+         true},
         {"an add to a file with bytes hidden behind an end mark",
          {{"TAMBORIX", old_lines + "\x1a" + "HIDDEN"}},
          [](FileTable& t, FileTable&, const auto& told) { add(t, numbered(40), told); },
-         {old_lines + "\x1a" + "HIDDEN", lines(0, 41) + "\x1a" + "HIDDEN"}},
+         {old_lines + "\x1a" + "HIDDEN", lines(0, 41) + "\x1a" + "HIDDEN"},
+         {},
+         true},
+        {"an add whose line crosses a sector boundary",
+         {{"TAMBORIX", lines(0, crossing)}},
+         [=](FileTable& t, FileTable&, const auto& told) { add(t, numbered(crossing), told); },
+         {lines(0, crossing), lines(0, crossing + 1)},
+         {},
+         true},
+        {"an add across a sector boundary before bytes hidden behind an end mark",
+         {{"TAMBORIX", lines(0, crossing) + "\x1a" + "HIDDEN"}},
+         [=](FileTable& t, FileTable&, const auto& told) { add(t, numbered(crossing), told); },
+         {lines(0, crossing) + "\x1a" + "HIDDEN", lines(0, crossing + 1) + "\x1a" + "HIDDEN"},
+         {},
+         true},
         {"an add that creates the file",
          {},
          [](FileTable& t, FileTable&, const auto& told) {
@@ -105,6 +142,26 @@ std::vector<Change> changes() {
                  t, 7, [&] { add(other, numbered(40), told); }, told);
          },
          {old_lines, lines(0, 41), lines(0, 41, 7)}},
+        // The add's redo record is removed without a flush: the deletion's
+        // new file must never meet it again after a power cut.
+        {"an add, then a deletion",
+         {{"TAMBORIX", old_lines}},
+         [](FileTable& t, FileTable&, const auto& told) {
+             add(t, numbered(40), told);
+             delete_one(
+                 t, 7, [] {}, told);
+         },
+         {old_lines, lines(0, 41), lines(0, 41, 7)}},
+        // Told of error 61, the user must find the file as it was.
+        {"an add that runs out of room part-way through its line",
+         {{"TAMBORIX", old_lines}},
+         [](FileTable& t, FileTable&, const auto& told) {
+             t.open_file(1, occasion_file, FileMode::Append);
+             if (error_of([&] { t.write_record(1, numbered(40)); }) == error::disk_full) told();
+             t.close_file(1);
+         },
+         {lines(0, 41), old_lines},
+         std::pair<std::string, std::size_t>{"TAMBORIX", 10}},
     };
 }
 
@@ -119,8 +176,8 @@ Reading read_back(const Files& files) {
     FileTable table(disk, FileTable::standard_block_size);
     Reading reading;
     if (!table.file_exists(occasion_file)) return reading;
-    reading.bytes = files.at("TAMBORIX");
     table.open_file(1, occasion_file, FileMode::Input);
+    reading.bytes = disk.visible_files().at("TAMBORIX");
     while (!table.at_end_of_file(1)) {
         if (error_of([&] {
                 const OccasionRecord r = table.read_record(1);
@@ -148,6 +205,8 @@ struct ChangeRun {
 
 void run_until_cut(const Change& change, std::optional<long> calls, ChangeRun& run) {
     if (calls) run.disk.cut_power_after(*calls);
+    if (change.room_runs_out)
+        run.disk.run_out_of_room_writing(change.room_runs_out->first, change.room_runs_out->second);
     try {
         FileTable table(run.disk, FileTable::standard_block_size);
         FileTable other(run.disk, FileTable::standard_block_size);
@@ -159,65 +218,122 @@ void run_until_cut(const Change& change, std::optional<long> calls, ChangeRun& r
 
 constexpr std::size_t most_patterns = 4096;
 
+struct Totals {
+    long crash_points = 0;
+    long states = 0;
+};
+
+// Cuts the change at every call and reads back every disk state after each
+// cut; `seen` is given each of those states. Prints the counts: crash
+// points, disk states, sampled points, and how many states read back as
+// each of the change's outcomes.
+void cut_everywhere(const Change& change, std::mt19937_64& generator, std::uint64_t start_value,
+                    Totals& totals, bool quiet = false,
+                    const std::function<void(const Files&)>& seen = {}) {
+    SCOPED_TRACE(change.name);
+    ChangeRun whole{SimulatedDisk(change.before)};
+    run_until_cut(change, std::nullopt, whole);
+    ASSERT_EQ(whole.told + 1, static_cast<int>(change.states.size()));
+    ASSERT_EQ(whole.disk.visible_files().count("TAMBORIX")
+                  ? Outcome(whole.disk.visible_files().at("TAMBORIX"))
+                  : Outcome(),
+              change.states.back());
+
+    std::vector<long> outcome_counts(change.states.size());
+    long change_patterns = 0, sampled_points = 0;
+    for (long at = 0; at <= whole.calls; ++at) {
+        ChangeRun cut{SimulatedDisk(change.before)};
+        run_until_cut(change, at, cut);
+        const SimulatedDisk::Recovery recovery = cut.disk.recoveries(most_patterns, generator);
+        sampled_points += recovery.sampled ? 1 : 0;
+        for (const Files& files : recovery.states) {
+            if (seen) seen(files);
+            const Reading reading = read_back(files);
+            // The last step the user was told of, or the one under way.
+            bool found = false;
+            for (int s = cut.told; s <= cut.told + 1 && s < static_cast<int>(change.states.size());
+                 ++s) {
+                if (reading.bytes == change.states[s]) {
+                    EXPECT_EQ(reading.records, records_of(change.states[s]));
+                    ++outcome_counts[s];
+                    found = true;
+                    break;
+                }
+            }
+            if (!found) {
+                ADD_FAILURE() << "power cut after call " << at << " of " << whole.calls << ", "
+                              << cut.told << " steps told: the file reads as "
+                              << (reading.bytes ? describe(reading.records) : "missing")
+                              << " (generator start value " << start_value << ")";
+                return;
+            }
+        }
+        change_patterns += static_cast<long>(recovery.states.size());
+    }
+    totals.crash_points += whole.calls + 1;
+    totals.states += change_patterns;
+    if (quiet) return;
+    std::printf(
+        "%s: %ld crash points, %ld disk states after them (%ld points sampled), "
+        "outcomes by state:",
+        change.name, whole.calls + 1, change_patterns, sampled_points);
+    for (const long n : outcome_counts) std::printf(" %ld", n);
+    std::printf("\n");
+}
+
 TEST(PowerLoss, EveryCrashLeavesTheOldFileOrTheNewOne) {
     // The generator's start value is printed so that a failing sample can be
     // drawn again.
     const std::uint64_t start_value = std::random_device()();
     std::mt19937_64 generator(start_value);
-    long crash_points = 0, patterns = 0;
-    for (const Change& change : changes()) {
-        SCOPED_TRACE(change.name);
-        ChangeRun whole{SimulatedDisk(change.before)};
-        run_until_cut(change, std::nullopt, whole);
-        ASSERT_EQ(whole.told + 1, static_cast<int>(change.states.size()));
-        ASSERT_EQ(whole.disk.visible_files().count("TAMBORIX")
-                      ? Outcome(whole.disk.visible_files().at("TAMBORIX"))
-                      : Outcome(),
-                  change.states.back());
-
-        std::vector<long> outcome_counts(change.states.size());
-        long change_patterns = 0, sampled_points = 0;
-        for (long at = 0; at <= whole.calls; ++at) {
-            ChangeRun cut{SimulatedDisk(change.before)};
-            run_until_cut(change, at, cut);
-            const SimulatedDisk::Recovery recovery = cut.disk.recoveries(most_patterns, generator);
-            sampled_points += recovery.sampled ? 1 : 0;
-            for (const Files& files : recovery.states) {
-                const Reading reading = read_back(files);
-                // The last step the user was told of, or the one under way.
-                bool found = false;
-                for (int s = cut.told;
-                     s <= cut.told + 1 && s < static_cast<int>(change.states.size()); ++s) {
-                    if (reading.bytes == change.states[s]) {
-                        EXPECT_EQ(reading.records, records_of(change.states[s]));
-                        ++outcome_counts[s];
-                        found = true;
-                        break;
-                    }
-                }
-                if (!found) {
-                    ADD_FAILURE() << "power cut after call " << at << " of " << whole.calls << ", "
-                                  << cut.told << " steps told: the file reads as "
-                                  << (reading.bytes ? describe(reading.records) : "missing")
-                                  << " (generator start value " << start_value << ")";
-                    return;
-                }
-            }
-            change_patterns += static_cast<long>(recovery.states.size());
-        }
-        crash_points += whole.calls + 1;
-        patterns += change_patterns;
-        std::printf(
-            "%s: %ld crash points, %ld disk states after them (%ld points sampled), "
-            "outcomes by state:",
-            change.name, whole.calls + 1, change_patterns, sampled_points);
-        for (const long n : outcome_counts) std::printf(" %ld", n);
-        std::printf("\n");
-    }
+    Totals totals;
+    for (const Change& change : changes()) cut_everywhere(change, generator, start_value, totals);
     std::printf(
         "%zu changes, %ld crash points, %ld disk states read back; generator start value "
         "%llu\n",
-        changes().size(), crash_points, patterns, static_cast<unsigned long long>(start_value));
+        changes().size(), totals.crash_points, totals.states,
+        static_cast<unsigned long long>(start_value));
+}
+
+// Every disk state an add can leave in which the file reads as the new one
+// only once its redo record is applied; the reading that applies it, cut at
+// each of its calls, must leave a disk that reads as the new file.
+TEST(PowerLoss, EveryCrashWhileARedoRecordIsAppliedLeavesTheNewFile) {
+    const std::uint64_t start_value = std::random_device()();
+    std::mt19937_64 generator(start_value);
+    std::set<Files> to_redo;
+    long adds = 0;
+    for (const Change& change : changes()) {
+        if (!change.one_add) continue;
+        ++adds;
+        const Outcome& added = change.states.back();
+        Totals ignored;
+        cut_everywhere(change, generator, start_value, ignored, true, [&](const Files& files) {
+            if (files.count("TAMBORIX") && Outcome(files.at("TAMBORIX")) != added &&
+                read_back(files).bytes == added)
+                to_redo.insert(files);
+        });
+        std::vector<Files> starts;
+        for (const Files& files : to_redo)
+            if (files.count("TAMBORIX") && read_back(files).bytes == added) starts.push_back(files);
+        Totals totals;
+        for (const Files& start : starts) {
+            const Change redo{"applying the redo record",
+                              start,
+                              [](FileTable& t, FileTable&, const auto&) {
+                                  t.open_file(1, occasion_file, FileMode::Input);
+                                  t.close_file(1);
+                              },
+                              {added}};
+            cut_everywhere(redo, generator, start_value, totals, true);
+        }
+        std::printf(
+            "%s, then a reading that applies its redo record: %zu disk states to start from, "
+            "%ld crash points, %ld disk states after them, all reading as the new file\n",
+            change.name, starts.size(), totals.crash_points, totals.states);
+        to_redo.clear();
+    }
+    EXPECT_EQ(adds, 5);
 }
 
 }  // namespace

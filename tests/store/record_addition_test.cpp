@@ -286,8 +286,11 @@ TEST_F(AdditionTest, TheNewFileIsDurableBeforeItsNameAndItsNameAfter) {
     for (const std::string& call : logging.log)
         if (!call.starts_with("write ")) after_writes.push_back(call);
     EXPECT_EQ(logging.log.front(), "write TEMP$$$");
-    EXPECT_EQ(after_writes, (std::vector<std::string>{"flush TEMP$$$", "rename TEMP$$$ TAMBORIX",
-                                                      "flush directory ."}));
+    // The directory is flushed before the rename too, so that no scratch
+    // file removed earlier comes back beside the new file.
+    EXPECT_EQ(after_writes,
+              (std::vector<std::string>{"flush TEMP$$$", "flush directory .",
+                                        "rename TEMP$$$ TAMBORIX", "flush directory ."}));
 }
 
 }  // namespace

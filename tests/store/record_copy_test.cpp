@@ -238,11 +238,12 @@ TEST_F(CopyRecord, WritebackOfTheNewFileStartsOnWrittenBytesBeforeItsFlush) {
     for (const std::string& call : logging.log)
         if (!call.starts_with("write ") && !call.starts_with("writeback "))
             after_writes.push_back(call);
-    EXPECT_EQ(after_writes, (std::vector<std::string>{"flush TEMP$$$", "rename TEMP$$$ TAMBORIX",
-                                                      "flush directory ."}));
+    EXPECT_EQ(after_writes,
+              (std::vector<std::string>{"flush TEMP$$$", "flush directory .",
+                                        "rename TEMP$$$ TAMBORIX", "flush directory ."}));
     EXPECT_EQ(
         std::find(logging.log.begin(), logging.log.end(), "flush TEMP$$$") - logging.log.begin(),
-        static_cast<std::ptrdiff_t>(logging.log.size()) - 3);
+        static_cast<std::ptrdiff_t>(logging.log.size()) - 4);
 }
 
 }  // namespace

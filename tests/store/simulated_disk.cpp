@@ -237,7 +237,18 @@ std::size_t SimulatedDisk::read_at(Handle handle, std::uint64_t offset, char* bu
 
 void SimulatedDisk::write_at(Handle handle, std::uint64_t offset, std::string_view bytes) {
     step();
-    Inode& file = m_inodes.at(inode_of(handle));
+    const int inode = inode_of(handle);
+    Inode& file = m_inodes.at(inode);
+    if (m_room_runs_out) {
+        const auto named = m_names.find(m_room_runs_out->name);
+        if (named != m_names.end() && named->second == inode) {
+            const std::size_t kept = std::min(m_room_runs_out->kept, bytes.size());
+            m_room_runs_out.reset();
+            file.pending.push_back({false, offset, std::string(bytes.substr(0, kept))});
+            ++file.version;
+            fail(error::disk_full, "No space left on device");
+        }
+    }
     file.pending.push_back({false, offset, std::string(bytes)});
     ++file.version;
 }

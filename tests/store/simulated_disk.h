@@ -29,6 +29,11 @@ class SimulatedDisk final : public FileSystem {
     // The power goes after this many more calls (close and unlock not counted).
     void cut_power_after(long calls) { m_calls_left = calls; }
     long calls() const { return m_calls; }
+    // The next write to the file of that name runs out of room after `kept`
+    // bytes: those stay written, unflushed, and the call fails with error 61.
+    void run_out_of_room_writing(const std::string& name, std::size_t kept) {
+        m_room_runs_out = {name, kept};
+    }
     bool power_cut() const { return m_dead; }
 
     // What the running program sees: every name with its bytes.
@@ -100,6 +105,11 @@ class SimulatedDisk final : public FileSystem {
     Handle m_next_handle = 3;
     long m_calls = 0;
     std::optional<long> m_calls_left;
+    struct RoomRunsOut {
+        std::string name;
+        std::size_t kept;
+    };
+    std::optional<RoomRunsOut> m_room_runs_out;
     bool m_dead = false;
 };
 

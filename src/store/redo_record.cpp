@@ -1,0 +1,67 @@
+// The layout: an eight-byte tag; the lengths of the file name and of the
+// bytes and the offset, as eight-byte little-endian numbers; the name; the
+// bytes; then a 64-bit FNV-1a checksum of all that precedes it.
+#include "store/redo_record.h"
+
+namespace tamborix {
+
+namespace {
+
+constexpr std::string_view tag = "TBXREDO1";
+constexpr std::size_t number_size = 8;
+constexpr std::size_t head_size = tag.size() + 3 * number_size;
+static_assert(head_size == redo_head_size);
+
+void put_number(std::string& out, std::uint64_t n) {
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((n >> (8 * i)) & 0xff));
+}
+
+std::uint64_t number_at(std::string_view bytes, std::size_t at) {
+    std::uint64_t n = 0;
+    for (int i = 7; i >= 0; --i)
+        n = n << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    return n;
+}
+
+std::uint64_t checksum(std::string_view bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+}  // namespace
+
+std::string encode_redo_record(const RedoRecord& record) {
+    std::string out(tag);
+    put_number(out, record.file_name.size());
+    put_number(out, record.bytes.size());
+    put_number(out, record.offset);
+    out += record.file_name;
+    out += record.bytes;
+    put_number(out, checksum(out));
+    return out;
+}
+
+bool could_be_redo_record(std::string_view head, std::uint64_t length) {
+    if (head.size() < head_size || head.substr(0, tag.size()) != tag) return false;
+    const std::uint64_t name = number_at(head, tag.size());
+    const std::uint64_t bytes = number_at(head, tag.size() + number_size);
+    // Compared without sums that could wrap.
+    return length >= head_size + number_size && name <= length && bytes <= length &&
+           name + bytes == length - head_size - number_size;
+}
+
+std::optional<RedoRecord> decode_redo_record(std::string_view bytes) {
+    if (!could_be_redo_record(bytes.substr(0, head_size), bytes.size())) return std::nullopt;
+    const std::size_t body = bytes.size() - number_size;
+    if (number_at(bytes, body) != checksum(bytes.substr(0, body))) return std::nullopt;
+    const auto name = static_cast<std::size_t>(number_at(bytes, tag.size()));
+    return RedoRecord{std::string(bytes.substr(head_size, name)),
+                      number_at(bytes, tag.size() + 2 * number_size),
+                      std::string(bytes.substr(head_size + name, body - head_size - name))};
+}
+
+}  // namespace tamborix
