@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "exchange/month_day.h"
+#include "runtime/fnv_hash.h"
 #include "store/record_line.h"
 
 namespace tamborix {
@@ -30,12 +31,7 @@ std::string_view name_day_of(std::string_view line) {
 // The hash an exported event's UID is made of: FNV-1a, 64 bits, over the
 // record's line as stored.
 std::uint64_t line_hash(std::string_view line) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (const char c : line) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001b3ULL;
-    }
-    return hash;
+    return fnv1a(line);
 }
 
 // The hash and copy of a UID as the export makes them, "HASH@tamborix" for

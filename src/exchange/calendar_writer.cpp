@@ -9,6 +9,7 @@
 #include "exchange/cp437_text.h"
 #include "exchange/imported_occasion.h"
 #include "exchange/month_day.h"
+#include "runtime/fnv_hash.h"
 #include "store/record_line.h"
 
 namespace tamborix {
@@ -76,17 +77,6 @@ std::string_view entered(const BasicString& field, BasicString& held) {
     return held.bytes();
 }
 
-// FNV-1a, 64 bits.
-constexpr std::uint64_t fnv_basis = 0xcbf29ce484222325ULL;
-
-std::uint64_t fnv(std::uint64_t hash, std::string_view bytes) {
-    for (const char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001b3ULL;
-    }
-    return hash;
-}
-
 bool stores_unchanged(std::string_view field) {
     return field.size() <= max_stored_field && !has_unstorable(field);
 }
@@ -97,14 +87,14 @@ std::uint64_t line_hash(const OccasionRecord& record) {
     const std::string_view name = record.name.bytes(), date = record.date.bytes(),
                            occasion = record.occasion.bytes();
     if (!stores_unchanged(name) || !stores_unchanged(date) || !stores_unchanged(occasion))
-        return fnv(fnv_basis, encode_record_line(record));
-    std::uint64_t hash = fnv(fnv_basis, "\"");
-    hash = fnv(hash, name);
-    hash = fnv(hash, "\",\"");
-    hash = fnv(hash, date);
-    hash = fnv(hash, "\",\"");
-    hash = fnv(hash, occasion);
-    return fnv(hash, "\"\r\n");
+        return fnv1a(encode_record_line(record));
+    std::uint64_t hash = fnv1a("\"");
+    hash = fnv1a(name, hash);
+    hash = fnv1a("\",\"", hash);
+    hash = fnv1a(date, hash);
+    hash = fnv1a("\",\"", hash);
+    hash = fnv1a(occasion, hash);
+    return fnv1a("\"\r\n", hash);
 }
 
 void append_uid(std::uint64_t hash, int copy, std::string& text) {

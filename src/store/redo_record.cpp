@@ -3,6 +3,8 @@
 // bytes; then a 64-bit FNV-1a checksum of all that precedes it.
 #include "store/redo_record.h"
 
+#include "runtime/fnv_hash.h"
+
 namespace tamborix {
 
 namespace {
@@ -24,12 +26,7 @@ std::uint64_t number_at(std::string_view bytes, std::size_t at) {
 }
 
 std::uint64_t checksum(std::string_view bytes) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (const char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001b3ULL;
-    }
-    return hash;
+    return fnv1a(bytes);
 }
 
 }  // namespace

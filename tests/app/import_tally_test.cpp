@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "exchange/calendar_writer.h"
 #include "store/record_line.h"
 #include "store/record_reader.h"
+#include "store_test_support.h"
 
 namespace tamborix {
 namespace {
@@ -35,26 +35,11 @@ std::vector<std::string> exported_uids(const std::vector<OccasionRecord>& record
     return uids;
 }
 
-// A file's bytes as the reader's source.
-class BytesSource final : public ByteSource {
-  public:
-    explicit BytesSource(std::string bytes) : m_bytes(std::move(bytes)) {}
-    std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t size) override {
-        if (offset >= m_bytes.size()) return 0;
-        size = std::min<std::size_t>(size, m_bytes.size() - offset);
-        std::memcpy(buffer, m_bytes.data() + offset, size);
-        return size;
-    }
-
-  private:
-    std::string m_bytes;
-};
-
 // The tally of a file's bytes as the import reads them, in blocks of
 // `block` bytes: the lines in the written form go past unbuilt.
 Tally tally_of_file(const std::vector<FoundEntry>& found, const std::string& bytes,
                     std::size_t block = 64 * 1024) {
-    BytesSource source(bytes);
+    test::MemorySource source(bytes);
     RecordReader reader(source, bytes.size(), block);
     ReadRecords present(reader);
     ImportTally counting(found);
@@ -264,7 +249,7 @@ TEST(ImportTally, AFileLookedOverAgainIsTalliedAsItIsThen) {
                                            entry(bob)};
     ImportTally counting(found);
     const auto look_over = [&](const std::string& bytes) {
-        BytesSource source(bytes);
+        test::MemorySource source(bytes);
         RecordReader reader(source, bytes.size(), 64 * 1024);
         ReadRecords present(reader);
         counting.look_over(present);
