@@ -7,22 +7,12 @@
 
 #include "app/app_test_support.h"
 #include "app/command_test_support.h"
+#include "support/utf16_text.h"
 
 namespace tamborix::app_test {
 namespace {
 
 class CardImport : public Commands {};
-
-// The file's bytes in UTF-16LE with its mark, as the compiler encodes the
-// text.
-std::string utf16le(std::u16string_view text) {
-    std::string bytes = "\xff\xfe";
-    for (const char16_t unit : text) {
-        bytes.push_back(static_cast<char>(unit & 0xFF));
-        bytes.push_back(static_cast<char>(unit >> 8));
-    }
-    return bytes;
-}
 
 const std::string outlook_card =
     "BEGIN:VCARD\r\n"
@@ -35,10 +25,11 @@ const std::string outlook_card =
     "END:VCARD\r\n";
 
 TEST_F(CardImport, WideAndEightBitFilesGiveTheirNamesInTheCodePage) {
-    write_file("apple.vcf", utf16le(u"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Zoë Ångström\r\n"
-                                    u"BDAY;X-APPLE-OMIT-YEAR=1604:1604-05-20\r\n"
-                                    u"item1.X-ABDATE:2015-03-19\r\nitem1.X-ABLabel:Name day\r\n"
-                                    u"END:VCARD\r\n"));
+    write_file("apple.vcf", test_support::utf16le_file(
+                                u"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Zoë Ångström\r\n"
+                                u"BDAY;X-APPLE-OMIT-YEAR=1604:1604-05-20\r\n"
+                                u"item1.X-ABDATE:2015-03-19\r\nitem1.X-ABLabel:Name day\r\n"
+                                u"END:VCARD\r\n"));
     write_file("outlook.vcf", outlook_card);
     const Outcome outcome = run("--import apple.vcf outlook.vcf");
     EXPECT_EQ(outcome.status, 0) << outcome.errors;

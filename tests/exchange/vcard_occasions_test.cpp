@@ -7,6 +7,7 @@
 #include "exchange/file_text.h"
 #include "exchange/format_error.h"
 #include "exchange/vcard_occasions.h"
+#include "support/utf16_text.h"
 
 namespace tamborix {
 namespace {
@@ -89,17 +90,6 @@ std::string folded_photo(const char* property, int lines) {
     std::string photo = property;
     for (int i = 0; i < lines; ++i) photo += (i == 0 ? "" : " ") + std::string(74, 'A') + "\r\n";
     return photo;
-}
-
-// A file in UTF-16LE with its byte order mark, as the compiler encodes the
-// text.
-std::string utf16le(std::u16string_view text) {
-    std::string bytes = "\xff\xfe";
-    for (const char16_t unit : text) {
-        bytes.push_back(static_cast<char>(unit & 0xFF));
-        bytes.push_back(static_cast<char>(unit >> 8));
-    }
-    return bytes;
 }
 
 std::vector<std::string> occasions_and_skips(const ImportBatch& batch) {
@@ -202,8 +192,9 @@ TEST(CardOccasions, TheShapesAddressBooksWrite) {
          {"1|Šárka Nováková|08/08|BIRTHDAY", "6|Олег Иванов|01/05|BIRTHDAY",
           "11|山田花子 やまだ はなこ|09/09|BIRTHDAY"}},
         {"UTF-16LE with its byte order mark",
-         utf16le(u"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Nguyễn Văn An\r\nBDAY:1990-09-02\r\n"
-                 u"END:VCARD\r\n"),
+         test_support::utf16le_file(
+             u"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Nguyễn Văn An\r\nBDAY:1990-09-02\r\n"
+             u"END:VCARD\r\n"),
          {"1|Nguyễn Văn An|09/02|BIRTHDAY"}},
         {"labels written out, and a wrapped label of the book's own",
          "BEGIN:VCARD\nVERSION:3.0\nFN:Ann\nitem1.X-ABDATE:--0304\nitem1.X-ABLabel:birthday\n"
