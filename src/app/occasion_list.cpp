@@ -35,13 +35,6 @@ std::string format_occasion_line(const OccasionRecord& record, bool today, const
     return line;
 }
 
-void read_occasion_file(FileTable& files, const std::function<void(const OccasionRecord&)>& each) {
-    if (!files.file_exists(occasion_file_name)) return;
-    files.open_file(1, occasion_file_name, FileMode::Input);
-    while (!files.at_end_of_file(1)) each(files.read_record(1));
-    files.close_all_files();
-}
-
 void read_occasion_records(FileTable& files,
                            const std::function<void(FileTable&, int number)>& pass_over,
                            const std::function<void(const OccasionRecord&)>& each) {
@@ -55,12 +48,6 @@ void read_occasion_records(FileTable& files,
         each(record);
     }
     files.close_all_files();
-}
-
-std::vector<OccasionRecord> occasion_records(FileTable& files) {
-    std::vector<OccasionRecord> records;
-    read_occasion_file(files, [&](const OccasionRecord& record) { records.push_back(record); });
-    return records;
 }
 
 std::optional<int> parse_number_in(std::string_view typed, int least, int most) {

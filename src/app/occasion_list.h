@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "app/locale_text.h"
 #include "runtime/basic_string.h"
@@ -21,17 +20,13 @@ namespace tamborix {
 std::string format_occasion_line(const OccasionRecord& record, bool today, const LocaleText& text,
                                  std::string_view when = {});
 
-// Calls `each` with every record of the occasion file in the current
-// directory, in the file's order; a missing file has none. A file that cannot
-// be read raises its run-time error.
-void read_occasion_file(FileTable& files, const std::function<void(const OccasionRecord&)>& each);
-// All of them, in the file's order.
-std::vector<OccasionRecord> occasion_records(FileTable& files);
-// Calls `each` with the records of the occasion file that `pass_over` does
-// not pass over, in the file's order: before each record is read,
-// `pass_over` may move the file's reading on past records of no interest
-// (open under the number it is given) without building their fields. The
-// record given to `each` is reused for the next.
+// Calls `each` with the records of the occasion file in the current
+// directory that `pass_over` does not pass over, in the file's order; a
+// missing file has none, and a file that cannot be read raises its run-time
+// error. Before each record is read, `pass_over` may move the file's reading
+// on past records of no interest (open under the number it is given)
+// without building their fields. The record given to `each` is reused for
+// the next.
 void read_occasion_records(FileTable& files,
                            const std::function<void(FileTable&, int number)>& pass_over,
                            const std::function<void(const OccasionRecord&)>& each);
