@@ -212,14 +212,20 @@ TEST(TodaysRecords, TheDayItselfAndThe29thOn28FebruaryOfACommonYear) {
         {"02/29", 1900y / February / 28, true},
         {"02/29", 2000y / February / 28, false},
         {"02/29", 2024y / February / 28, false},
-        {"03/29", 2027y / March / 28, false},  // only February's last day gains the 29th
+        // Only February's last day gains the 29th.
+        {"03/29", 2027y / March / 28, false},
         {"12/25", 2026y / December / 25, true},
         {"12/24", 2026y / December / 25, false},
-        {"02/5", 2027y / February / 5, false},  // a one-digit day is never today's
+        // The day is the last two characters; a one-digit day is never today's.
         {"02/05", 2027y / February / 5, true},
-        {"0229", 2027y / February / 28, true},  // the day is the last two characters
+        {"02/5", 2027y / February / 5, false},
+        {"0229", 2027y / February / 28, true},
         {"02/00", 2027y / February / 28, false},
         {"02/31", 2027y / February / 28, false},
+        // No digits, though their codes count to the day: 10 * 1 + ('+' - '0')
+        // is 5, and 10 * (0x97 - '0') + 0 is 6 in a byte.
+        {"02/1+", 2027y / February / 5, false},
+        {"02/\2270", 2027y / February / 6, false},  // \227 is 0x97
     };
     for (const auto& c : cases) {
         EXPECT_EQ(falls_today(BasicString(c.record_date), c.today), c.falls_today)
