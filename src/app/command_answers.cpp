@@ -1,6 +1,7 @@
 #include "app/command_answers.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -18,8 +19,8 @@ namespace tamborix {
 namespace {
 
 int list_month(const CommandLine& command_line) {
-    const BasicString today = system_date_string();
-    int month = (today.code_at(0) - '0') * 10 + (today.code_at(1) - '0');
+    const std::chrono::year_month_day today = system_date();
+    std::chrono::month month = today.month();
     if (command_line.argument) {
         const auto typed = parse_month(*command_line.argument);
         if (!typed) {
@@ -27,7 +28,7 @@ int list_month(const CommandLine& command_line) {
                          shown_in_message(*command_line.argument).c_str());
             return usage_status;
         }
-        month = *typed;
+        month = std::chrono::month(static_cast<unsigned>(*typed));
     }
     std::string lines;
     try {
@@ -51,15 +52,15 @@ int list_upcoming(const CommandLine& command_line) {
         }
         days = *typed;
     }
-    const auto today = calendar_date_of(system_date_string().bytes());
-    if (!today) {
+    const std::chrono::year_month_day today = system_date();
+    if (!today.ok()) {
         std::fputs("tamborix: --upcoming: the system date cannot be read\n", stderr);
         return 1;
     }
     std::string lines;
     try {
         FileTable files(FileTable::large_block_size);
-        lines = upcoming_list(files, *today, days, LocaleText::of_environment());
+        lines = upcoming_list(files, today, days, LocaleText::of_environment());
     } catch (const RunTimeError& error) {
         report_file_error("list", error);
         return 1;

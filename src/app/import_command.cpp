@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -67,7 +68,7 @@ std::string read_whole(const std::string& name) {
 // Contact cards or a calendar, told by how the text begins; `shown` names
 // the file in messages.
 ImportBatch occasions_of_file(const std::string& shown, std::string file_bytes,
-                              CalendarDate today) {
+                              std::chrono::year_month_day today) {
     try {
         // UTF-16 and UTF-32 files as UTF-8, before their format is told.
         const std::string bytes = utf8_of_file_text(std::move(file_bytes));
@@ -130,13 +131,13 @@ int import_occasions(const CommandLine& command_line) {
     std::vector<Note> notes;
     std::vector<std::size_t> file_of_entry;
     std::vector<std::string> reasons;
-    const std::optional<CalendarDate> today = calendar_date_of(system_date_string().bytes());
+    const std::chrono::year_month_day today = system_date();
     try {
-        if (!today) throw SourceFailure{"the system's date is not known"};
+        if (!today.ok()) throw SourceFailure{"the system's date is not known"};
         for (std::size_t file = 0; file < command_line.files.size(); ++file) {
             const std::string& name = command_line.files[file];
             const std::string shown = name == "-" ? "standard input" : name;
-            const ImportBatch batch = occasions_of_file(shown, read_whole(name), *today);
+            const ImportBatch batch = occasions_of_file(shown, read_whole(name), today);
             for (const ImportedOccasion& o : batch.occasions) {
                 found.push_back({text.show(shown) + ":" + std::to_string(o.line), o});
                 file_of_entry.push_back(file);

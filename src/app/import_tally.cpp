@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "exchange/month_day.h"
+#include "runtime/civil_date.h"
 #include "runtime/fnv_hash.h"
 #include "store/record_line.h"
 

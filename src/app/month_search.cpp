@@ -30,7 +30,7 @@ Screen Program::run_month_search() {
         }
         m_files.close_file(file_number::occasions);
         const bool has_file = open_occasion_file_for_listing();
-        return AnnouncementListing{m_state.month_entry, false, has_file};
+        return AnnouncementListing{m_state.month_entry, has_file};
     }
 }
 

@@ -1,9 +1,23 @@
 #include "app/occasion_day.h"
 
-#include <charconv>
-#include <chrono>
+#include "runtime/civil_date.h"
 
 namespace tamborix {
+
+using namespace std::chrono;
+
+BasicString month_field_of(month of) {
+    const unsigned number = static_cast<unsigned>(of);
+    const char digits[] = {static_cast<char>('0' + number / 10),
+                           static_cast<char>('0' + number % 10), '\0'};
+    return BasicString(digits);
+}
+
+BasicString listed_month(const ListingReference& reference) {
+    if (const auto* today = std::get_if<year_month_day>(&reference))
+        return month_field_of(today->month());
+    return left_part(std::get<BasicString>(reference), 2);
+}
 
 bool in_month(const BasicString& record_date, const BasicString& reference) {
     return compare_strings(left_part(record_date, 2), left_part(reference, 2)) ==
@@ -15,21 +29,19 @@ bool on_day(const BasicString& record_date, const BasicString& reference) {
            StringCompareResult::Equal;
 }
 
-namespace {
-
-bool is_leap_year(const BasicString& today) {
-    const std::string_view digits = today.bytes().substr(6, 4);
-    int year = 0;
-    const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), year);
-    return failure == std::errc{} && std::chrono::year(year).is_leap();
+bool falls_today(const BasicString& record_date, year_month_day today) {
+    const BasicString last_two = right_part(record_date, 2);
+    const std::string_view digits = last_two.bytes();
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (digits.size() != 2 || !digit(digits[0]) || !digit(digits[1])) return false;
+    const unsigned number = static_cast<unsigned>((digits[0] - '0') * 10 + (digits[1] - '0'));
+    return occurrence_in(today.year(), today.month() / day(number)) == today;
 }
 
-}  // namespace
-
-bool falls_today(const BasicString& record_date, const BasicString& today) {
-    if (on_day(record_date, today)) return true;
-    return today.size() == 10 && left_part(today, 5) == BasicString("02-28") &&
-           !is_leap_year(today) && right_part(record_date, 2) == BasicString("29");
+bool highlighted(const BasicString& record_date, const ListingReference& reference) {
+    if (const auto* today = std::get_if<year_month_day>(&reference))
+        return falls_today(record_date, *today);
+    return on_day(record_date, std::get<BasicString>(reference));
 }
 
 }  // namespace tamborix

@@ -65,12 +65,10 @@ std::optional<int> parse_month(std::string_view typed) {
     return parse_number_in(typed, 1, 12);
 }
 
-std::string month_list(FileTable& files, int month, const BasicString& today,
-                       const LocaleText& text) {
-    char digits[3];
-    std::snprintf(digits, sizeof digits, "%02d", month);
-    const BasicString reference(digits);
-    const bool this_month = in_month(reference, today);
+std::string month_list(FileTable& files, std::chrono::month month,
+                       std::chrono::year_month_day today, const LocaleText& text) {
+    const BasicString reference = month_field_of(month);
+    const bool this_month = month == today.month();
     std::string lines;
     read_occasion_records(
         files,

@@ -2,6 +2,7 @@
 // scripts, status bars and mail: no terminal, no sound.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -38,8 +39,8 @@ std::optional<int> parse_number_in(std::string_view typed, int least, int most);
 // A month as a user types it: 1 to 12, a leading zero allowed.
 std::optional<int> parse_month(std::string_view typed);
 
-// The lines of the month's occasions, today (MM-DD-YYYY) marked.
-std::string month_list(FileTable& files, int month, const BasicString& today,
-                       const LocaleText& text);
+// The lines of the month's occasions, today's marked.
+std::string month_list(FileTable& files, std::chrono::month month,
+                       std::chrono::year_month_day today, const LocaleText& text);
 
 }  // namespace tamborix

@@ -31,7 +31,7 @@ void Program::run(Screen screen) {
     const auto run_screen = Overloaded{
         [this](const StartScreen&) { return run_start_screen(); },
         [this](const AnnouncementListing& listing) {
-            return run_announcement_listing(listing.reference, listing.tunes, listing.has_file);
+            return run_announcement_listing(listing.reference, listing.has_file);
         },
         [this](const MainMenu& menu) { return run_main_menu(menu.listing_row); },
         [this](const MonthSearch&) { return run_month_search(); },

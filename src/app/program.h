@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "app/application_state.h"
+#include "app/occasion_day.h"
 #include "console/console.h"
 #include "runtime/basic_string.h"
 #include "runtime/clock.h"
@@ -19,10 +20,9 @@ namespace tamborix {
 // The screens as values: each carries what it needs from the screen before.
 struct StartScreen {};
 // The caller has opened the occasion file as file 1, unless there is none.
+// Today's listing plays the tunes for today's records; a typed month's not.
 struct AnnouncementListing {
-    // Characters 1 and 2 name the month to list, 4 and 5 the day to highlight.
-    BasicString reference;
-    bool tunes = false;
+    ListingReference reference;
     bool has_file = false;
 };
 struct MainMenu {
@@ -59,7 +59,7 @@ class Program {
 
   private:
     Screen run_start_screen();
-    Screen run_announcement_listing(const BasicString& reference, bool tunes, bool has_file);
+    Screen run_announcement_listing(const ListingReference& reference, bool has_file);
     Screen run_main_menu(float listing_row);
     void run_idle_step(float listing_row);
     Screen run_month_search();

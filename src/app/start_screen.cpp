@@ -30,7 +30,7 @@ Screen Program::run_start_screen() {
     m_console.end_line();
     m_console.end_line();
     const bool has_file = open_occasion_file_for_listing();
-    return AnnouncementListing{m_calendar.date_string(), true, has_file};
+    return AnnouncementListing{m_calendar.today(), has_file};
 }
 
 // A first run has no occasion file yet: the listing is then simply empty.
@@ -40,12 +40,13 @@ bool Program::open_occasion_file_for_listing() {
     return true;
 }
 
-Screen Program::run_announcement_listing(const BasicString& reference, bool tunes, bool has_file) {
+Screen Program::run_announcement_listing(const ListingReference& reference, bool has_file) {
     auto& s = m_state;
     s.listing_row = listing::heading_row;
     print_listing_heading();
 
-    const BasicString month = left_part(reference, 2);
+    const BasicString month = listed_month(reference);
+    const bool tunes = std::holds_alternative<std::chrono::year_month_day>(reference);
     OccasionRecord record;  // its strings serve every record of the listing
     for (;;) {
         if (has_file) m_files.pass_records_outside_month(file_number::occasions, month);
@@ -57,13 +58,11 @@ Screen Program::run_announcement_listing(const BasicString& reference, bool tune
         s.record_name = record.name;
         s.record_date = record.date;
         s.record_occasion = record.occasion;
-        if (!in_month(s.record_date, reference)) continue;
+        if (!in_month(s.record_date, month)) continue;
         // The start screen lists today's month: its highlight is today's
         // records, the 29th included on 28 February of a common year. A
         // typed month highlights exactly the typed day.
-        const bool highlighted =
-            tunes ? falls_today(s.record_date, reference) : on_day(s.record_date, reference);
-        if (highlighted) {
+        if (highlighted(s.record_date, reference)) {
             m_console.set_colour(colour::blinking_bright_white, {}, {});
             if (tunes) {
                 m_speaker.play_tune(tone::today_call);

@@ -7,26 +7,19 @@
 
 namespace tamborix {
 
-UpcomingWindow::UpcomingWindow(CalendarDate today, int days)
-    : m_today(today), m_first(day_number(today)), m_days(days) {
+UpcomingWindow::UpcomingWindow(std::chrono::year_month_day today, int days)
+    : m_today(today), m_first(today), m_days(days) {
     // 29 February falls on 28 February, in February too; every month of
     // the window's days.
-    CalendarDate day = today;
     for (int i = 0; i < days; ++i) {
-        m_months |= static_cast<std::uint16_t>(1u << day.month);
+        const std::chrono::year_month_day day{m_first + std::chrono::days{i}};
+        m_months |= static_cast<std::uint16_t>(1u << static_cast<unsigned>(day.month()));
         if (m_months == 0x1FFE) break;  // all twelve
-        if (++day.day > days_in_month(day.year, day.month)) {
-            day.day = 1;
-            if (++day.month > 12) {
-                day.month = 1;
-                ++day.year;
-            }
-        }
     }
 }
 
 std::vector<UpcomingOccasion> upcoming_occasions(const std::vector<OccasionRecord>& records,
-                                                 CalendarDate today, int days) {
+                                                 std::chrono::year_month_day today, int days) {
     const UpcomingWindow window(today, days);
     std::vector<std::vector<const OccasionRecord*>> by_day(static_cast<std::size_t>(days));
     for (const OccasionRecord& record : records)
@@ -47,24 +40,8 @@ std::optional<int> parse_days(std::string_view typed) {
     return parse_number_in(typed, 1, most_upcoming_days);
 }
 
-std::optional<CalendarDate> calendar_date_of(std::string_view s) {
-    const auto digits = [&](std::size_t at, std::size_t n) {
-        int value = 0;
-        for (std::size_t i = at; i < at + n; ++i) {
-            if (s[i] < '0' || s[i] > '9') return -1;
-            value = value * 10 + (s[i] - '0');
-        }
-        return value;
-    };
-    if (s.size() != 10 || s[2] != '-' || s[5] != '-') return std::nullopt;
-    const CalendarDate date{digits(6, 4), digits(0, 2), digits(3, 2)};
-    if (date.year < 0 || date.month < 1 || date.month > 12 || date.day < 1 ||
-        date.day > days_in_month(date.year, date.month))
-        return std::nullopt;
-    return date;
-}
-
-std::string upcoming_list(FileTable& files, CalendarDate today, int days, const LocaleText& text) {
+std::string upcoming_list(FileTable& files, std::chrono::year_month_day today, int days,
+                          const LocaleText& text) {
     // Each day's lines apart, in the file's order, so that the memory is
     // that of what is printed, and nothing is sorted.
     const UpcomingWindow window(today, days);

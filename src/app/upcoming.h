@@ -2,6 +2,7 @@
 // month and of the year.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,7 +10,7 @@
 #include <vector>
 
 #include "app/locale_text.h"
-#include "exchange/month_day.h"
+#include "runtime/civil_date.h"
 #include "store/file_table.h"
 #include "store/occasion_record.h"
 
@@ -27,7 +28,7 @@ struct UpcomingOccasion {
 // year without it. A date that names no day of the calendar never falls.
 class UpcomingWindow {
   public:
-    UpcomingWindow(CalendarDate today, int days);
+    UpcomingWindow(std::chrono::year_month_day today, int days);
     int days() const { return m_days; }
     // The months the window's days are in, bit m for month m: a record
     // dated in none of them cannot fall.
@@ -40,15 +41,16 @@ class UpcomingWindow {
     void falls(std::string_view date, Each&& each) const {
         const auto day = month_day_of(date);
         if (!day) return;
-        for (const int year : {m_today.year, m_today.year + 1}) {
-            const long away = day_number(occurrence_in(year, *day)) - m_first;
+        for (const std::chrono::year year :
+             {m_today.year(), m_today.year() + std::chrono::years{1}}) {
+            const auto away = (std::chrono::sys_days{occurrence_in(year, *day)} - m_first).count();
             if (away >= 0 && away < m_days) each(static_cast<int>(away));
         }
     }
 
   private:
-    CalendarDate m_today;
-    long m_first;
+    std::chrono::year_month_day m_today;
+    std::chrono::sys_days m_first;
     int m_days;
     std::uint16_t m_months = 0;
 };
@@ -56,7 +58,7 @@ class UpcomingWindow {
 // The occasions that fall in the window, by the day they fall on, records
 // of one day in the file's order.
 std::vector<UpcomingOccasion> upcoming_occasions(const std::vector<OccasionRecord>& records,
-                                                 CalendarDate today, int days);
+                                                 std::chrono::year_month_day today, int days);
 
 // "today", "tomorrow", "in 5 days".
 std::string days_away_text(int days_away);
@@ -64,10 +66,8 @@ std::string days_away_text(int days_away);
 // A number of days as a user types it: 1 to 366.
 std::optional<int> parse_days(std::string_view typed);
 
-// Today from a date string MM-DD-YYYY.
-std::optional<CalendarDate> calendar_date_of(std::string_view date_string);
-
 // The lines of the coming occasions from the occasion file.
-std::string upcoming_list(FileTable& files, CalendarDate today, int days, const LocaleText& text);
+std::string upcoming_list(FileTable& files, std::chrono::year_month_day today, int days,
+                          const LocaleText& text);
 
 }  // namespace tamborix

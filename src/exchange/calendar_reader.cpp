@@ -10,7 +10,7 @@
 #include "exchange/ascii_case.h"
 #include "exchange/calendar_fields.h"
 #include "exchange/format_error.h"
-#include "exchange/month_day.h"
+#include "runtime/civil_date.h"
 
 namespace tamborix {
 namespace {
@@ -69,7 +69,9 @@ bool on_the_start_day(const icalrecurrencetype& rule, const icaltimetype& start)
     if (!has_values(rule.by_month)) return false;
     const std::optional<short> day = only_value(rule.by_month_day);
     if (!day) return false;
-    const int length = days_in_month(2000, start.month);
+    using namespace std::chrono;
+    const int length = static_cast<int>(
+        static_cast<unsigned>((2000y / month(static_cast<unsigned>(start.month)) / last).day()));
     return *day == start.day || (*day < 0 && length + *day + 1 == start.day);
 }
 
@@ -84,7 +86,8 @@ std::optional<int> last_year(const icalrecurrencetype& rule, const icaltimetype&
 
 // Why a yearly rule gives no occasion on one day of every year from today.
 std::optional<std::string> reason_to_skip_rule(const icalrecurrencetype& rule,
-                                               const icaltimetype& start, CalendarDate today) {
+                                               const icaltimetype& start,
+                                               std::chrono::year_month_day today) {
     if (rule.freq != ICAL_YEARLY_RECURRENCE) return "not yearly";
     if (rule.interval > 1) return "every " + std::to_string(rule.interval) + " years";
     if (has_values(rule.by_day) || has_values(rule.by_set_pos)) return "yearly on a weekday";
@@ -92,21 +95,26 @@ std::optional<std::string> reason_to_skip_rule(const icalrecurrencetype& rule,
     if (has_values(rule.by_year_day)) return "yearly on a numbered day of the year";
     if (!on_the_start_day(rule, start)) return "yearly on other days than it starts on";
     if (const std::optional<int> last = last_year(rule, start)) {
-        const CalendarDate last_day = occurrence_in(*last, {start.month, start.day});
-        if (day_number(last_day) < day_number(today)) return "ended in " + std::to_string(*last);
+        // Years as numbers first: a rule's last year may lie beyond the
+        // years a calendar date holds.
+        const int this_year = static_cast<int>(today.year());
+        if (*last < this_year ||
+            (*last == this_year &&
+             occurrence_in(today.year(), *month_day_of(start.month, start.day)) < today))
+            return "ended in " + std::to_string(*last);
     }
     return std::nullopt;
 }
 
 // Why an event gives no occasion, or nothing when it gives one.
-std::optional<std::string> reason_to_skip(icalcomponent* event, CalendarDate today) {
+std::optional<std::string> reason_to_skip(icalcomponent* event, std::chrono::year_month_day today) {
     if (icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY))
         return "a changed occurrence of another event";
     if (icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED) return "cancelled";
     icalproperty* start = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
     if (!start) return "no date";
     const icaltimetype day = icalproperty_get_dtstart(start);
-    if (icaltime_is_null_time(day) || !is_month_day(day.month, day.day)) return "no date";
+    if (icaltime_is_null_time(day) || !month_day_of(day.month, day.day)) return "no date";
     icalproperty* rule = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY);
     if (!rule) return "a single event";
     return reason_to_skip_rule(icalproperty_get_rrule(rule), day, today);
@@ -128,7 +136,7 @@ SummaryFields fields_of_summary(const std::string& summary) {
 
 }  // namespace
 
-ImportBatch occasions_of_calendar(std::string_view bytes, CalendarDate today) {
+ImportBatch occasions_of_calendar(std::string_view bytes, std::chrono::year_month_day today) {
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     const std::string text(bytes);
     const Component root(icalparser_parse_string(text.c_str()));
@@ -179,7 +187,8 @@ ImportBatch occasions_of_calendar(std::string_view bytes, CalendarDate today) {
             const icaltimetype start = icalcomponent_get_dtstart(event);
             const char* uid = icalcomponent_get_uid(event);
             batch.occasions.push_back(
-                {{name, BasicString(date_field_of({start.month, start.day})), occasion},
+                {{name, BasicString(date_field_of(*month_day_of(start.month, start.day))),
+                  occasion},
                  line,
                  who,
                  uid ? uid : "",

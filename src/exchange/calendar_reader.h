@@ -2,15 +2,15 @@
 // the month and day they start on, and go on from today.
 #pragma once
 
+#include <chrono>
 #include <string_view>
 
 #include "exchange/imported_occasion.h"
-#include "exchange/month_day.h"
 
 namespace tamborix {
 
 // Every other event is skipped with the reason. Fails with FormatError when
 // the bytes are no calendar.
-ImportBatch occasions_of_calendar(std::string_view bytes, CalendarDate today);
+ImportBatch occasions_of_calendar(std::string_view bytes, std::chrono::year_month_day today);
 
 }  // namespace tamborix

@@ -8,7 +8,7 @@
 #include "exchange/calendar_fields.h"
 #include "exchange/cp437_text.h"
 #include "exchange/imported_occasion.h"
-#include "exchange/month_day.h"
+#include "runtime/civil_date.h"
 #include "runtime/fnv_hash.h"
 #include "store/record_line.h"
 
@@ -187,11 +187,11 @@ bool CalendarWriter::append_event(const OccasionRecord& record, std::string& tex
     text.append("BEGIN:VEVENT\r\nUID:");
     append_uid(hash, m_copies.next(hash), text);
     text.append("\r\n").append(m_stamp_line).append("DTSTART;VALUE=DATE:").append(first_year);
-    append_two_digits(day->month, text);
-    append_two_digits(day->day, text);
+    append_two_digits(static_cast<int>(static_cast<unsigned>(day->month())), text);
+    append_two_digits(static_cast<int>(static_cast<unsigned>(day->day())), text);
     // 29 February falls on the last day of February: the 28th in the years
     // without a 29th.
-    text.append(day->month == 2 && day->day == 29
+    text.append(*day == std::chrono::February / 29
                     ? "\r\nRRULE:FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=2\r\n"
                     : "\r\nRRULE:FREQ=YEARLY\r\n");
 

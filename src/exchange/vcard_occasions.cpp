@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "exchange/ascii_case.h"
+#include "runtime/civil_date.h"
 
 namespace tamborix {
 namespace {
@@ -101,7 +102,7 @@ BasicString occasion_of_label(std::string_view label) {
 
 }  // namespace
 
-std::variant<MonthDay, std::string> month_day_of_card_date(std::string_view value) {
+std::variant<std::chrono::month_day, std::string> month_day_of_card_date(std::string_view value) {
     std::string text = trimmed(value);
     std::string_view date = text;
     // A date and time: the date is what counts.
@@ -132,8 +133,9 @@ std::variant<MonthDay, std::string> month_day_of_card_date(std::string_view valu
     } else {
         return std::string("unreadable date");
     }
-    if (!is_month_day(month, day)) return std::string("not a day of the calendar");
-    return MonthDay{month, day};
+    const auto found = month_day_of(month, day);
+    if (!found) return std::string("not a day of the calendar");
+    return *found;
 }
 
 namespace {
@@ -179,11 +181,14 @@ class OccasionCollector final : public VCardEvents {
             skip(property.line, *why);
             return;
         }
-        const MonthDay found = std::get<MonthDay>(day);
+        const std::chrono::month_day found = std::get<std::chrono::month_day>(day);
         // A day given twice with one occasion (an anniversary written in the
         // standard way and in the address book's own) is one occasion.
-        if (kind->occasion &&
-            !card.fixed.emplace(found.month * 32 + found.day, kind->occasion).second)
+        if (kind->occasion && !card.fixed
+                                   .emplace(static_cast<unsigned>(found.month()) * 32 +
+                                                static_cast<unsigned>(found.day()),
+                                            kind->occasion)
+                                   .second)
             return;
         card.days.push_back(
             {found, kind, kind->occasion ? std::string() : upper_case(property.group)});
@@ -228,7 +233,7 @@ class OccasionCollector final : public VCardEvents {
     }
 
     struct Day {
-        MonthDay day;
+        std::chrono::month_day day;
         const CardDate* kind;
         std::string group;  // of a labelled date
     };

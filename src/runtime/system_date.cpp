@@ -1,25 +1,21 @@
 #include "runtime/system_date.h"
 
-#include <cstdio>
 #include <ctime>
 
 namespace tamborix {
 
-BasicString format_date_string(int year, int month, int day) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d-%02d-%04d", month % 100, day % 100, year % 10000);
-    return BasicString(text);
-}
+using namespace std::chrono;
 
-BasicString local_date_string(std::chrono::system_clock::time_point moment) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(moment);
+year_month_day local_date_of(system_clock::time_point moment) {
+    const std::time_t seconds = system_clock::to_time_t(moment);
     std::tm local{};
     localtime_r(&seconds, &local);
-    return format_date_string(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    return year{local.tm_year + 1900} / month{static_cast<unsigned>(local.tm_mon + 1)} /
+           day{static_cast<unsigned>(local.tm_mday)};
 }
 
-BasicString system_date_string() {
-    return local_date_string(std::chrono::system_clock::now());
+year_month_day system_date() {
+    return local_date_of(system_clock::now());
 }
 
 }  // namespace tamborix

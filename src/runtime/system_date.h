@@ -1,41 +1,38 @@
-// Today's local date as the ten characters MM-DD-YYYY, and the calendar the
-// program asks for it, which tests replace by a chosen date.
+// Today's local date, and the calendar the program asks for it, which tests
+// replace by a chosen date.
 #pragma once
 
 #include <chrono>
 
-#include "runtime/basic_string.h"
-
 namespace tamborix {
 
-BasicString format_date_string(int year, int month, int day);
-
-// The local date at the moment, in the process's time zone.
-BasicString local_date_string(std::chrono::system_clock::time_point moment);
+// The local date at the moment, in the process's time zone; a moment the
+// C library cannot place gives day 0 of January 1900, which is not ok().
+std::chrono::year_month_day local_date_of(std::chrono::system_clock::time_point moment);
 
 // Reads the calendar afresh on every call.
-BasicString system_date_string();
+std::chrono::year_month_day system_date();
 
 class Calendar {
   public:
     virtual ~Calendar() = default;
-    // MM-DD-YYYY, read when asked.
-    virtual BasicString date_string() const = 0;
+    // Today, read when asked.
+    virtual std::chrono::year_month_day today() const = 0;
 };
 
 class SystemCalendar final : public Calendar {
   public:
-    BasicString date_string() const override { return system_date_string(); }
+    std::chrono::year_month_day today() const override { return system_date(); }
 };
 
 // Always the same day.
 class FixedCalendar final : public Calendar {
   public:
-    FixedCalendar(int year, int month, int day) : m_date(format_date_string(year, month, day)) {}
-    BasicString date_string() const override { return m_date; }
+    explicit FixedCalendar(std::chrono::year_month_day day) : m_day(day) {}
+    std::chrono::year_month_day today() const override { return m_day; }
 
   private:
-    BasicString m_date;
+    std::chrono::year_month_day m_day;
 };
 
 }  // namespace tamborix

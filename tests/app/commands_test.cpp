@@ -193,32 +193,56 @@ TEST(OccasionLine, MonthsAUserTypes) {
 
 struct DayCase {
     const char* record_date;
-    const char* today;
+    std::chrono::year_month_day today;
     bool falls_today;
 };
 
 // Years with and without 29 February, century years included: 1900 and 2100
 // have none, 2000 has one.
 TEST(TodaysRecords, TheDayItselfAndThe29thOn28FebruaryOfACommonYear) {
+    using namespace std::chrono;
     const DayCase cases[] = {
-        {"02/28", "02-28-2027", true},  {"02/29", "02-28-2027", true},
-        {"02/29", "02-28-2028", false}, {"02/29", "02-29-2028", true},
-        {"02/28", "02-28-2028", true},  {"02/29", "02-27-2027", false},
-        {"02/29", "02-28-2100", true},  {"02/29", "02-28-1900", true},
-        {"02/29", "02-28-2000", false}, {"02/29", "02-28-2024", false},
-        {"03/29", "03-28-2027", false},  // only February's last day gains the 29th
-        {"12/25", "12-25-2026", true},  {"12/24", "12-25-2026", false},
-        {"02/5", "02-05-2027", false},  // a one-digit day is never today's
+        {"02/28", 2027y / February / 28, true},
+        {"02/29", 2027y / February / 28, true},
+        {"02/29", 2028y / February / 28, false},
+        {"02/29", 2028y / February / 29, true},
+        {"02/28", 2028y / February / 28, true},
+        {"02/29", 2027y / February / 27, false},
+        {"02/29", 2100y / February / 28, true},
+        {"02/29", 1900y / February / 28, true},
+        {"02/29", 2000y / February / 28, false},
+        {"02/29", 2024y / February / 28, false},
+        // Only February's last day gains the 29th.
+        {"03/29", 2027y / March / 28, false},
+        {"12/25", 2026y / December / 25, true},
+        {"12/24", 2026y / December / 25, false},
+        // The day is the last two characters; a one-digit day is never today's.
+        {"02/05", 2027y / February / 5, true},
+        {"02/5", 2027y / February / 5, false},
+        {"0229", 2027y / February / 28, true},
+        {"02/00", 2027y / February / 28, false},
+        {"02/31", 2027y / February / 28, false},
+        // No digits, though their codes count to the day: 10 * 1 + ('+' - '0')
+        // is 5, and 10 * (0x97 - '0') + 0 is 6 in a byte.
+        {"02/1+", 2027y / February / 5, false},
+        {"02/\2270", 2027y / February / 6, false},  // \227 is 0x97
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(falls_today(BasicString(c.record_date), BasicString(c.today)), c.falls_today)
-            << c.record_date << " on " << c.today;
+        EXPECT_EQ(falls_today(BasicString(c.record_date), c.today), c.falls_today)
+            << c.record_date << " on " << int(c.today.year()) << "-" << unsigned(c.today.month())
+            << "-" << unsigned(c.today.day());
     }
     // A typed day is exactly that day.
     EXPECT_FALSE(on_day(BasicString("02/29"), BasicString("02/28")));
     EXPECT_TRUE(on_day(BasicString("12/25"), BasicString("12/25")));
     EXPECT_TRUE(in_month(BasicString("12/25"), BasicString("12/25")));
     EXPECT_FALSE(in_month(BasicString("1/05"), BasicString("01")));
+    // Today's listing is of the dates that begin with its month's two digits.
+    EXPECT_EQ(listed_month(ListingReference(2027y / January / 5)), BasicString("01"));
+    EXPECT_EQ(listed_month(ListingReference(2026y / December / 25)), BasicString("12"));
+    EXPECT_EQ(listed_month(ListingReference(BasicString("3/15"))), BasicString("3/"));
+    EXPECT_TRUE(highlighted(BasicString("02/29"), ListingReference(2027y / February / 28)));
+    EXPECT_FALSE(highlighted(BasicString("02/29"), ListingReference(BasicString("02/28"))));
 }
 
 }  // namespace

@@ -47,9 +47,7 @@ std::vector<std::string> walked(year_month_day today, int days) {
 
 std::vector<std::string> computed(year_month_day today, int days) {
     std::vector<std::string> found;
-    const CalendarDate date{int(today.year()), int(unsigned(today.month())),
-                            int(unsigned(today.day()))};
-    for (const auto& coming : upcoming_occasions(records, date, days))
+    for (const auto& coming : upcoming_occasions(records, today, days))
         found.push_back(coming.record.name.str() + " " + std::to_string(coming.days_away));
     return found;
 }
@@ -77,9 +75,7 @@ TEST(Upcoming, TheWindowsMonthsAreThoseOfItsDays) {
             for (int away = 0; away < days; ++away)
                 expected |= static_cast<std::uint16_t>(
                     1u << unsigned(year_month_day{day + std::chrono::days{away}}.month()));
-            const CalendarDate date{int(today.year()), int(unsigned(today.month())),
-                                    int(unsigned(today.day()))};
-            ASSERT_EQ(UpcomingWindow(date, days).months(), expected)
+            ASSERT_EQ(UpcomingWindow(today, days).months(), expected)
                 << int(today.year()) << "-" << unsigned(today.month()) << "-"
                 << unsigned(today.day()) << " " << days;
         }
@@ -95,6 +91,38 @@ TEST(Upcoming, TheTwentyEighthOfDecemberLooksIntoJanuary) {
               (std::vector<std::string>{"END FEB 0", "LEAP 1"}));
 }
 
+struct WindowCase {
+    year_month_day today;
+    int days;
+    const char* date;
+    std::vector<int> days_away;
+};
+
+// Computed once with Python's datetime: for the year of today and the next,
+// (date(y, m, d) - today).days, 29 February taken as date(y, 2, 28) where
+// calendar.isleap(y) is false, kept when 0 <= away < days.
+TEST(Upcoming, FallsOnTheDaysOfAnIndependentTable) {
+    const WindowCase cases[] = {
+        {2027y / February / 28, 1, "02/29", {0}},        {2028y / February / 28, 2, "02/29", {1}},
+        {2028y / February / 29, 366, "02/29", {0, 365}}, {2028y / March / 1, 366, "02/29", {364}},
+        {2100y / February / 27, 3, "02/29", {1}},        {2000y / February / 27, 3, "02/29", {2}},
+        {1900y / February / 28, 1, "02/29", {0}},        {2026y / December / 28, 7, "01/03", {6}},
+        {2026y / December / 31, 366, "12/31", {0, 365}}, {2027y / January / 1, 365, "12/31", {364}},
+        {2027y / January / 1, 366, "01/01", {0, 365}},   {2027y / March / 1, 366, "02/29", {365}},
+        {2027y / March / 1, 366, "03/01", {0}},          {2024y / January / 31, 30, "02/29", {29}},
+        {2023y / January / 31, 30, "02/29", {28}},       {2027y / December / 30, 62, "02/29", {61}},
+        {2099y / March / 1, 366, "02/29", {364}},        {2028y / February / 28, 1, "02/28", {0}},
+        {2027y / February / 28, 366, "02/30", {}},       {2027y / January / 5, 366, "1/05", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> found;
+        UpcomingWindow(c.today, c.days).falls(c.date, [&](int away) { found.push_back(away); });
+        EXPECT_EQ(found, c.days_away)
+            << c.date << " from " << int(c.today.year()) << "-" << unsigned(c.today.month()) << "-"
+            << unsigned(c.today.day()) << " for " << c.days;
+    }
+}
+
 TEST(Upcoming, DistancesAndDaysAsTyped) {
     EXPECT_EQ(days_away_text(0), "today");
     EXPECT_EQ(days_away_text(1), "tomorrow");
@@ -105,9 +133,6 @@ TEST(Upcoming, DistancesAndDaysAsTyped) {
     EXPECT_EQ(parse_days("366"), 366);
     for (const char* typed : {"0", "367", "", "-1", "7d", "1000", " 7"})
         EXPECT_FALSE(parse_days(typed)) << typed;
-    EXPECT_EQ(calendar_date_of("12-28-2026"), (CalendarDate{2026, 12, 28}));
-    EXPECT_FALSE(calendar_date_of("02-29-2027"));
-    EXPECT_FALSE(calendar_date_of("2026-12-28"));
 }
 
 }  // namespace

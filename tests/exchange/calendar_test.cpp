@@ -2,6 +2,7 @@
 // the records reading back as the same records.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "exchange/calendar_reader.h"
@@ -32,7 +33,8 @@ std::vector<std::string> described(const ImportBatch& batch) {
 }
 
 // The day the tests read calendars on.
-constexpr CalendarDate christmas_2026{2026, 12, 25};
+constexpr std::chrono::year_month_day christmas_2026{std::chrono::year{2026}, std::chrono::December,
+                                                     std::chrono::day{25}};
 
 TEST(CalendarReader, EventsInTheirOrderWithTheLineTheyStartOn) {
     const std::string file = calendar(
@@ -64,7 +66,7 @@ TEST(CalendarReader, EventsInTheirOrderWithTheLineTheyStartOn) {
 
 // One event's occasion, "name|date|occasion" and "guessed" when the summary
 // gave no occasion, or "skipped: reason".
-std::string occasion_of_event(const std::string& body, CalendarDate today) {
+std::string occasion_of_event(const std::string& body, std::chrono::year_month_day today) {
     const ImportBatch batch = occasions_of_calendar(calendar(event(body)), today);
     if (batch.occasions.size() + batch.skipped.size() != 1) return "not one entry";
     if (!batch.skipped.empty()) return "skipped: " + batch.skipped[0].reason;
@@ -122,6 +124,9 @@ TEST(CalendarReader, OnlyWhatRecursEveryYearOnTheDayItStarts) {
         {";VALUE=DATE:20151224", "FREQ=YEARLY;UNTIL=20261225", "skipped: ended in 2026"},
         {";VALUE=DATE:20151224", "FREQ=YEARLY;UNTIL=20271223", "skipped: ended in 2026"},
         {";VALUE=DATE:20151224", "FREQ=YEARLY;UNTIL=20271224", "Ann|12/24|birthday"},
+        // Beyond the years a date of the calendar holds, still to come.
+        {";VALUE=DATE:20000314", "FREQ=YEARLY;COUNT=40000", "Ann|03/14|birthday"},
+        {";VALUE=DATE:20000314", "FREQ=YEARLY;COUNT=70000", "Ann|03/14|birthday"},
     };
     for (const auto& c : cases) {
         std::string body = "SUMMARY:Ann: birthday\r\nDTSTART" + std::string(c.start) + "\r\n";

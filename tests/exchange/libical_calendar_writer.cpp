@@ -8,7 +8,7 @@
 #include "exchange/calendar_fields.h"
 #include "exchange/cp437_text.h"
 #include "exchange/imported_occasion.h"
-#include "exchange/month_day.h"
+#include "runtime/civil_date.h"
 
 namespace tamborix {
 namespace {
@@ -25,22 +25,22 @@ icalproperty* text_property(const char* name, const std::string& value) {
     return p;
 }
 
-icalcomponent* event_of(const OccasionRecord& record, MonthDay day, const std::string& uid,
-                        std::time_t now) {
+icalcomponent* event_of(const OccasionRecord& record, std::chrono::month_day day,
+                        const std::string& uid, std::time_t now) {
     icalcomponent* event = icalcomponent_new_vevent();
     icalcomponent_add_property(event, icalproperty_new_uid(uid.c_str()));
     icalcomponent_add_property(event, icalproperty_new_dtstamp(icaltime_from_timet_with_zone(
                                           now, 0, icaltimezone_get_utc_timezone())));
     icaltimetype start = icaltime_null_date();
     start.year = first_year;
-    start.month = day.month;
-    start.day = day.day;
+    start.month = static_cast<int>(static_cast<unsigned>(day.month()));
+    start.day = static_cast<int>(static_cast<unsigned>(day.day()));
     icalcomponent_add_property(event, icalproperty_new_dtstart(start));
 
     icalrecurrencetype rule;
     icalrecurrencetype_clear(&rule);
     rule.freq = ICAL_YEARLY_RECURRENCE;
-    if (day.month == 2 && day.day == 29) {
+    if (day == std::chrono::February / 29) {
         rule.by_month[0] = 2;
         rule.by_month[1] = ICAL_RECURRENCE_ARRAY_MAX;
         rule.by_month_day[0] = -1;

@@ -2,6 +2,7 @@
 // every date form, and why a card gives none.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "exchange/file_text.h"
@@ -13,18 +14,24 @@ namespace tamborix {
 namespace {
 
 TEST(CardDates, EveryDateFormWithOrWithoutAYear) {
+    using namespace std::chrono;
     const struct {
         const char* value;
-        MonthDay day;
+        std::chrono::month_day day;
     } days[] = {
-        {"19850412", {4, 12}},     {"1985-04-12", {4, 12}},           {"--0412", {4, 12}},
-        {"--04-12", {4, 12}},      {"1985-04-12T10:00:00Z", {4, 12}}, {"19850412T100000", {4, 12}},
-        {" 2000-02-29 ", {2, 29}}, {"1604-12-31", {12, 31}},
+        {"19850412", April / 12},
+        {"1985-04-12", April / 12},
+        {"--0412", April / 12},
+        {"--04-12", April / 12},
+        {"1985-04-12T10:00:00Z", April / 12},
+        {"19850412T100000", April / 12},
+        {" 2000-02-29 ", February / 29},
+        {"1604-12-31", December / 31},
     };
     for (const auto& c : days) {
         const auto day = month_day_of_card_date(c.value);
-        ASSERT_TRUE(std::holds_alternative<MonthDay>(day)) << c.value;
-        EXPECT_EQ(std::get<MonthDay>(day), c.day) << c.value;
+        ASSERT_TRUE(std::holds_alternative<std::chrono::month_day>(day)) << c.value;
+        EXPECT_EQ(std::get<std::chrono::month_day>(day), c.day) << c.value;
     }
     const struct {
         const char* value;

@@ -1,6 +1,7 @@
 // Any bytes twice over: as a calendar, which is refused or gives records
 // the occasion file holds as they are, dated by a day of the calendar; and
 // as records, whose exported calendar reads back as the same records.
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,13 +13,14 @@
 #include "exchange/calendar_writer.h"
 #include "exchange/format_error.h"
 #include "exchange/imported_occasion.h"
-#include "exchange/month_day.h"
+#include "runtime/civil_date.h"
 #include "store/record_line.h"
 
 namespace {
 
 // A fixed day, so that a run reads the same bytes the same way.
-constexpr tamborix::CalendarDate today{2026, 12, 31};
+constexpr std::chrono::year_month_day today{std::chrono::year{2026}, std::chrono::December,
+                                            std::chrono::day{31}};
 
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "%s\n", what);
@@ -59,9 +61,9 @@ std::vector<tamborix::OccasionRecord> records_of(std::string_view bytes) {
     for (std::size_t i = 0; i + 2 < fields.size(); i += 3) {
         std::string date = fields[i + 1];
         if (date.size() == 2) {
-            const int month = static_cast<unsigned char>(date[0]) % 12 + 1;
-            const int day = static_cast<unsigned char>(date[1]) % 29 + 1;
-            date = tamborix::date_field_of({month, day});
+            const unsigned month = static_cast<unsigned char>(date[0]) % 12 + 1;
+            const unsigned day = static_cast<unsigned char>(date[1]) % 29 + 1;
+            date = tamborix::date_field_of(std::chrono::month{month} / std::chrono::day{day});
         }
         const auto cut = [](const std::string& f) {
             return tamborix::storable_field(

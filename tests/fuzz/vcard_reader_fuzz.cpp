@@ -12,9 +12,9 @@
 #include "exchange/file_text.h"
 #include "exchange/format_error.h"
 #include "exchange/imported_occasion.h"
-#include "exchange/month_day.h"
 #include "exchange/vcard_occasions.h"
 #include "exchange/vcard_reader.h"
+#include "runtime/civil_date.h"
 #include "store/record_line.h"
 
 namespace {

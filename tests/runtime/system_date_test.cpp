@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 
-#include "runtime/basic_string.h"
 #include "runtime/system_date.h"
 
 namespace tamborix {
@@ -18,15 +17,6 @@ namespace {
 
 using namespace std::chrono;
 using namespace std::chrono_literals;
-
-TEST(SystemDate, FormatIsMonthDayYear) {
-    EXPECT_EQ(format_date_string(1999, 12, 31).str(), "12-31-1999");
-    EXPECT_EQ(format_date_string(2000, 1, 1).str(), "01-01-2000");
-    EXPECT_EQ(format_date_string(1999, 3, 5).str(), "03-05-1999");
-    const BasicString d = format_date_string(1999, 12, 31);
-    EXPECT_EQ(left_part(d, 2).str(), "12");
-    EXPECT_EQ(middle_part(d, 4, 2).str(), "31");
-}
 
 // Sets TZ for the test's life and puts the old value back.
 class TimeZone {
@@ -51,26 +41,26 @@ class TimeZone {
 struct LocalDateCase {
     const char* zone;  // POSIX form, so no zone database is needed
     sys_seconds moment;
-    const char* expected;
+    year_month_day expected;
 };
 
 TEST(SystemDate, IsTheLocalDateOfTheMoment) {
     const LocalDateCase cases[] = {
-        {"UTC0", sys_days{2024y / February / 29} + 12h, "02-29-2024"},
-        {"UTC0", sys_days{2026y / December / 31} + 23h + 59min, "12-31-2026"},
-        {"UTC0", sys_days{2027y / January / 1}, "01-01-2027"},
-        {"UTC0", sys_days{2025y / March / 1} + 8h, "03-01-2025"},
-        {"UTC0", sys_days{2025y / October / 31} + 8h, "10-31-2025"},
+        {"UTC0", sys_days{2024y / February / 29} + 12h, 2024y / February / 29},
+        {"UTC0", sys_days{2026y / December / 31} + 23h + 59min, 2026y / December / 31},
+        {"UTC0", sys_days{2027y / January / 1}, 2027y / January / 1},
+        {"UTC0", sys_days{2025y / March / 1} + 8h, 2025y / March / 1},
+        {"UTC0", sys_days{2025y / October / 31} + 8h, 2025y / October / 31},
         // West of Greenwich the local day is still the one before.
-        {"EST5", sys_days{2027y / January / 1} + 3h, "12-31-2026"},
-        {"EST5", sys_days{2024y / March / 1} + 4h, "02-29-2024"},
+        {"EST5", sys_days{2027y / January / 1} + 3h, 2026y / December / 31},
+        {"EST5", sys_days{2024y / March / 1} + 4h, 2024y / February / 29},
         // Far east it is already the next.
-        {"<+14>-14", sys_days{2026y / December / 31} + 11h, "01-01-2027"},
-        {"<+14>-14", sys_days{2024y / February / 28} + 12h, "02-29-2024"},
+        {"<+14>-14", sys_days{2026y / December / 31} + 11h, 2027y / January / 1},
+        {"<+14>-14", sys_days{2024y / February / 28} + 12h, 2024y / February / 29},
     };
     for (const auto& c : cases) {
         const TimeZone zone(c.zone);
-        EXPECT_EQ(local_date_string(c.moment).str(), c.expected)
+        EXPECT_EQ(local_date_of(c.moment), c.expected)
             << c.zone << " at " << c.moment.time_since_epoch().count() << " s";
     }
 }
@@ -79,10 +69,10 @@ TEST(SystemDate, IsTheLocalDateOfTheMoment) {
 // pins to a chosen moment.
 TEST(SystemDate, IsTodayOnAPinnedClock) {
     const std::pair<const char*, const char*> cases[] = {
-        {"2024-02-29 12:00:00", "02-29-2024"},
-        {"2026-12-31 23:59:00", "12-31-2026"},
-        {"2027-01-01 00:01:00", "01-01-2027"},
-        {"2025-06-30 10:00:00", "06-30-2025"},
+        {"2024-02-29 12:00:00", "2024-02-29"},
+        {"2026-12-31 23:59:00", "2026-12-31"},
+        {"2027-01-01 00:01:00", "2027-01-01"},
+        {"2025-06-30 10:00:00", "2025-06-30"},
     };
     for (const auto& [moment, expected] : cases) {
         const std::string command =

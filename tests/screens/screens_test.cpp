@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -81,7 +82,7 @@ ScreensRun run_on(int year, int month, int day, const std::vector<Occasion>& occ
     VirtualClock clock;
     Speaker speaker(clock, &run.sound);
     FileTable files;
-    const FixedCalendar calendar(year, month, day);
+    const FixedCalendar calendar(std::chrono::year{year} / month / day);
     Program program(*run.console, speaker, files, clock, calendar, Pauses{{}, {}});
     try {
         program.run();
