@@ -12,13 +12,14 @@
 #include <utility>
 
 #include "console/console.h"
-#include "console/cp437.h"
 #include "console/key_decoder.h"
 #include "console/line_entry.h"
 #include "console/renderer.h"
 #include "console/terminfo.h"
 #include "console/tty.h"
 #include "runtime/clock.h"
+#include "runtime/cp437.h"
+#include "runtime/locale_codeset.h"
 #include "runtime/program_end.h"
 #include "runtime/termination.h"
 
@@ -35,7 +36,7 @@ bool locale_is_utf8() {
     const locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
     if (locale == static_cast<locale_t>(nullptr)) return false;
     const std::string_view codeset = ::nl_langinfo_l(CODESET, locale);
-    const bool utf8 = codeset == "UTF-8" || codeset == "utf8";
+    const bool utf8 = is_utf8_codeset(codeset);
     ::freelocale(locale);
     return utf8;
 }
