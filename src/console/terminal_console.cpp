@@ -67,9 +67,10 @@ bool large_enough(const WindowSize& size) {
 
 class TerminalConsole final : public Console {
   public:
-    TerminalConsole(const TerminalCapabilities& caps, WindowSize size, int input_fd, int output_fd)
-        : m_renderer(caps, size.rows),
-          m_decoder(m_renderer.capabilities().keys),
+    TerminalConsole(const TerminalDescription& terminal, WindowSize size, int input_fd,
+                    int output_fd)
+        : m_renderer(terminal.output, size.rows),
+          m_decoder(terminal.keys),
           m_tty(input_fd, output_fd) {
         // The model starts as blanks, but the terminal keeps what it shows
         // until the program draws.
@@ -351,7 +352,8 @@ std::unique_ptr<Console> open_terminal_console() {
         throw ConsoleUnavailable("the terminal is " + std::to_string(size->columns) + "x" +
                                  std::to_string(size->rows) + ", smaller than the 80x25 needed");
     }
-    return std::make_unique<TerminalConsole>(read_terminfo(), *size, STDIN_FILENO, STDOUT_FILENO);
+    return std::make_unique<TerminalConsole>(read_terminal_description(), *size, STDIN_FILENO,
+                                             STDOUT_FILENO);
 }
 
 }  // namespace tamborix
