@@ -6,7 +6,8 @@
 #include <clocale>
 #include <cstdint>
 
-#include "console/cp437.h"
+#include "runtime/cp437.h"
+#include "runtime/locale_codeset.h"
 
 namespace tamborix {
 
@@ -47,7 +48,7 @@ std::string converted(iconv_t converter, std::string_view glyph) {
 }  // namespace
 
 LocaleText::LocaleText(const std::string& codeset) {
-    if (codeset == "UTF-8" || codeset == "utf-8" || codeset == "UTF8" || codeset == "utf8") {
+    if (is_utf8_codeset(codeset)) {
         for (unsigned code = 0; code < 256; ++code)
             m_forms[code] = std::string(glyph_of(static_cast<std::uint8_t>(code)));
         m_utf8 = true;

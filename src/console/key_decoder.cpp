@@ -1,7 +1,8 @@
 #include "console/key_decoder.h"
 
-#include "console/cp437.h"
 #include "console/pc_keys.h"
+#include "runtime/cp437.h"
+#include "runtime/utf8_decoder.h"
 
 namespace tamborix {
 namespace {
@@ -250,34 +251,17 @@ std::size_t KeyDecoder::decode_control_sequence(std::string_view input) {
 }
 
 std::size_t KeyDecoder::decode_utf8(std::string_view input) {
-    const auto lead = static_cast<unsigned char>(input[0]);
-    std::size_t more = 0;
-    unsigned char low = 0x80, high = 0xBF;  // range of the second byte
-    char32_t codepoint = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        more = 1;
-        codepoint = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        more = 2;
-        codepoint = lead & 0x0F;
-        if (lead == 0xE0) low = 0xA0;   // no over-long forms
-        if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        more = 3;
-        codepoint = lead & 0x07;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-    } else {
-        return 1;  // a stray continuation or an impossible lead byte
+    const Utf8Unit unit = decode_utf8_unit(input);
+    switch (unit.kind) {
+        case Utf8Unit::Kind::Incomplete:
+            return 0;
+        case Utf8Unit::Kind::Malformed:
+            return unit.size;  // dropped
+        case Utf8Unit::Kind::Character:
+            break;
     }
-    for (std::size_t k = 1; k <= more; ++k) {
-        if (k >= input.size()) return 0;
-        const auto c = static_cast<unsigned char>(input[k]);
-        if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF)) return k;
-        codepoint = (codepoint << 6) | (c & 0x3F);
-    }
-    if (const auto c = code_of(codepoint)) m_ready.push_back(character(*c));
-    return more + 1;
+    if (const auto c = code_of(unit.character)) m_ready.push_back(character(*c));
+    return unit.size;
 }
 
 void KeyDecoder::finish_sequence(std::string_view sequence) {

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
+#include "console/key_sequences.h"
 #include "runtime/clock.h"
 
 namespace tamborix {
@@ -22,15 +22,12 @@ struct KeyEvent {
     friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 
-// Escape sequences of one terminal: (bytes, extended code). The decoder adds
-// the common variants (both cursor-key forms, Home/End forms, the Linux
-// console's F1-F5) to whatever the terminal's description gives.
-using KeySequenceTable = std::vector<std::pair<std::string, std::uint8_t>>;
-
 class KeyDecoder {
   public:
     static constexpr std::chrono::milliseconds escape_delay{25};
 
+    // The decoder adds the common variants (both cursor-key forms, Home/End
+    // forms, the Linux console's F1-F5) to the terminal's own keys.
     explicit KeyDecoder(KeySequenceTable terminal_keys = {});
 
     // Bytes as they were read, in any pieces.

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "console/ascii_glyphs.h"
-#include "console/cp437.h"
+#include "runtime/cp437.h"
 
 namespace tamborix {
 

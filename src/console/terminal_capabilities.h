@@ -9,8 +9,6 @@
 #include <functional>
 #include <string>
 
-#include "console/key_decoder.h"
-
 namespace tamborix {
 
 struct TerminalCapabilities {
@@ -51,9 +49,6 @@ struct TerminalCapabilities {
     int colours = 8;
     // Erasing and scrolling fill with the current background colour.
     bool background_erase = false;
-
-    // The terminal's key strings with their extended codes.
-    KeySequenceTable keys;
 };
 
 }  // namespace tamborix

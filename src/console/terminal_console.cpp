@@ -12,13 +12,14 @@
 #include <utility>
 
 #include "console/console.h"
-#include "console/cp437.h"
 #include "console/key_decoder.h"
 #include "console/line_entry.h"
 #include "console/renderer.h"
 #include "console/terminfo.h"
 #include "console/tty.h"
 #include "runtime/clock.h"
+#include "runtime/cp437.h"
+#include "runtime/locale_codeset.h"
 #include "runtime/program_end.h"
 #include "runtime/termination.h"
 
@@ -35,7 +36,7 @@ bool locale_is_utf8() {
     const locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
     if (locale == static_cast<locale_t>(nullptr)) return false;
     const std::string_view codeset = ::nl_langinfo_l(CODESET, locale);
-    const bool utf8 = codeset == "UTF-8" || codeset == "utf8";
+    const bool utf8 = is_utf8_codeset(codeset);
     ::freelocale(locale);
     return utf8;
 }
@@ -66,9 +67,10 @@ bool large_enough(const WindowSize& size) {
 
 class TerminalConsole final : public Console {
   public:
-    TerminalConsole(const TerminalCapabilities& caps, WindowSize size, int input_fd, int output_fd)
-        : m_renderer(caps, size.rows),
-          m_decoder(m_renderer.capabilities().keys),
+    TerminalConsole(const TerminalDescription& terminal, WindowSize size, int input_fd,
+                    int output_fd)
+        : m_renderer(terminal.output, size.rows),
+          m_decoder(terminal.keys),
           m_tty(input_fd, output_fd) {
         // The model starts as blanks, but the terminal keeps what it shows
         // until the program draws.
@@ -350,7 +352,8 @@ std::unique_ptr<Console> open_terminal_console() {
         throw ConsoleUnavailable("the terminal is " + std::to_string(size->columns) + "x" +
                                  std::to_string(size->rows) + ", smaller than the 80x25 needed");
     }
-    return std::make_unique<TerminalConsole>(read_terminfo(), *size, STDIN_FILENO, STDOUT_FILENO);
+    return std::make_unique<TerminalConsole>(read_terminal_description(), *size, STDIN_FILENO,
+                                             STDOUT_FILENO);
 }
 
 }  // namespace tamborix

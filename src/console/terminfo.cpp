@@ -96,7 +96,7 @@ KeySequenceTable key_table() {
 
 }  // namespace
 
-TerminalCapabilities read_terminfo(const std::optional<std::string>& terminal_type) {
+TerminalDescription read_terminal_description(const std::optional<std::string>& terminal_type) {
     std::string name;
     if (terminal_type) {
         name = *terminal_type;
@@ -157,11 +157,15 @@ TerminalCapabilities read_terminfo(const std::optional<std::string>& terminal_ty
     const int colours = tigetnum("colors");
     caps.colours = colours > 0 ? colours : 8;
     caps.background_erase = tigetflag("bce") > 0;
-    caps.keys = key_table();
+    KeySequenceTable keys = key_table();
 
     del_curterm(cur_term);
     set_curterm(previous);
-    return caps;
+    return {std::move(caps), std::move(keys)};
+}
+
+TerminalCapabilities read_terminfo(const std::optional<std::string>& terminal_type) {
+    return read_terminal_description(terminal_type).output;
 }
 
 }  // namespace tamborix

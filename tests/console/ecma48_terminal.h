@@ -1,6 +1,6 @@
 // A terminal description written out by hand for tests: the plain ECMA-48
-// (ANSI) sequences for everything the renderer sends, no keypad mode, no
-// keys. The program itself takes every sequence from terminfo.
+// (ANSI) sequences for everything the renderer sends, no keypad mode. The
+// program itself takes every sequence from terminfo.
 #pragma once
 
 #include <string>

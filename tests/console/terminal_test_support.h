@@ -10,10 +10,10 @@
 #include <string>
 #include <utility>
 
-#include "console/cp437.h"
 #include "console/renderer.h"
 #include "console/text_screen.h"
 #include "e2e/terminal_emulator.h"
+#include "runtime/cp437.h"
 
 namespace tamborix {
 

@@ -18,10 +18,10 @@
 namespace tamborix {
 namespace {
 
-std::optional<std::uint8_t> code_for(const TerminalCapabilities& caps, const std::string& bytes) {
-    const auto found = std::find_if(caps.keys.begin(), caps.keys.end(),
-                                    [&](const auto& key) { return key.first == bytes; });
-    if (found == caps.keys.end()) return std::nullopt;
+std::optional<std::uint8_t> code_for(const KeySequenceTable& keys, const std::string& bytes) {
+    const auto found =
+        std::find_if(keys.begin(), keys.end(), [&](const auto& key) { return key.first == bytes; });
+    if (found == keys.end()) return std::nullopt;
     return found->second;
 }
 
@@ -136,7 +136,7 @@ TEST(Terminfo, KeyStringsCarryTheirExtendedCodes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.terminal) + " " + c.bytes.substr(1));
-        EXPECT_EQ(code_for(read_terminfo(c.terminal), c.bytes), c.code);
+        EXPECT_EQ(code_for(read_terminal_description(c.terminal).keys, c.bytes), c.code);
     }
 }
 

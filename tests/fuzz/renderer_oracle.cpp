@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "console/cp437.h"
+#include "runtime/cp437.h"
 
 namespace tamborix::fuzz {
 

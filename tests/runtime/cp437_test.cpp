@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "console/cp437.h"
+#include "runtime/cp437.h"
 
 namespace tamborix {
 namespace {
@@ -27,6 +27,36 @@ std::optional<char32_t> only_character(std::string_view utf8) {
         c = (c << 6) | (b & 0x3F);
     }
     return c;
+}
+
+TEST(CodePage437, CharactersOfChosenCodes) {
+    const std::pair<int, char32_t> cases[] = {
+        {0, U' '},   {1, U'☺'},   {13, U'♪'},  {26, U'→'},       {31, U'▼'},  {32, U' '},
+        {'A', U'A'}, {127, U'⌂'}, {128, U'Ç'}, {176, U'░'},      {224, U'α'}, {230, U'µ'},
+        {250, U'·'}, {253, U'²'}, {254, U'■'}, {255, U'\u00A0'},
+    };
+    for (const auto& [code, character] : cases) {
+        EXPECT_EQ(character_of(static_cast<std::uint8_t>(code)), character) << "code " << code;
+    }
+    // The glyph is the character, but for 255's blank.
+    for (int code = 0; code < 255; ++code) {
+        EXPECT_EQ(only_character(glyph_of(static_cast<std::uint8_t>(code))),
+                  character_of(static_cast<std::uint8_t>(code)))
+            << "code " << code;
+    }
+}
+
+TEST(CodePage437, ControlCodesReadBackFromTheCharactersDrawnForThem) {
+    const std::u32string_view drawn = U"☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼";
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        EXPECT_EQ(control_code_drawn_as(drawn[i]), i + 1) << "code " << i + 1;
+    }
+    EXPECT_EQ(control_code_drawn_as(U'⌂'), 127);
+    // Only those: not the blank 0 shares with 32, nor a character of its own.
+    for (const char32_t c : {U' ', U'\r', U'A', U'Ç', U'■', U'\u00A0', U'€'}) {
+        EXPECT_EQ(control_code_drawn_as(c), std::nullopt)
+            << "U+" << std::hex << static_cast<unsigned>(c);
+    }
 }
 
 TEST(CodePage437, GlyphsOfChosenCodes) {

@@ -1,6 +1,8 @@
-#include "console/cp437.h"
+#include "runtime/cp437.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 namespace tamborix {
 namespace {
@@ -19,10 +21,18 @@ constexpr std::array<char32_t, 128> upper_half = {
 };
 
 // What the control codes 1-31 look like when they are stored on the screen.
-constexpr std::array<char32_t, 32> control_glyphs = {
+constexpr std::array<char32_t, 32> control_characters = {
     U' ', U'☺', U'☻', U'♥', U'♦', U'♣', U'♠', U'•', U'◘', U'○', U'◙', U'♂', U'♀', U'♪', U'♫', U'☼',
     U'►', U'◄', U'↕', U'‼', U'¶', U'§', U'▬', U'↨', U'↑', U'↓', U'→', U'←', U'∟', U'↔', U'▲', U'▼',
 };
+constexpr char32_t delete_character = U'⌂';
+
+constexpr char32_t character_at(unsigned code) {
+    if (code < 32) return control_characters[code];
+    if (code == 127) return delete_character;
+    if (code >= 128) return upper_half[code - 128];
+    return code;
+}
 
 struct Glyph {
     std::array<char, 4> bytes{};
@@ -45,36 +55,63 @@ constexpr Glyph encode(char32_t c) {
     return g;
 }
 
-constexpr char32_t shown_as(unsigned code) {
-    if (code < 32) return control_glyphs[code];
-    if (code == 127) return U'⌂';
-    if (code == 255) return U' ';  // its no-break space would look odd on a terminal
-    if (code >= 128) return upper_half[code - 128];
-    return code;
-}
-
 constexpr std::array<Glyph, 256> make_glyphs() {
     std::array<Glyph, 256> glyphs{};
-    for (unsigned code = 0; code < 256; ++code) glyphs[code] = encode(shown_as(code));
+    for (unsigned code = 0; code < 256; ++code) {
+        // Its no-break space would look odd on a terminal.
+        glyphs[code] = encode(code == 255 ? U' ' : character_at(code));
+    }
     return glyphs;
 }
 
 constexpr std::array<Glyph, 256> glyphs = make_glyphs();
 
+// Every code whose character is not ASCII's own, sorted by character for
+// the search of a typed one.
+using CodeOfCharacter = std::pair<char32_t, std::uint8_t>;
+constexpr std::size_t drawn_codes = 31 + 1 + 128;
+
+constexpr std::array<CodeOfCharacter, drawn_codes> make_codes_by_character() {
+    std::array<CodeOfCharacter, drawn_codes> codes{};
+    std::size_t next = 0;
+    for (unsigned code = 1; code < 256; ++code) {
+        if (code >= 32 && code < 127) continue;
+        codes[next++] = {character_at(code), static_cast<std::uint8_t>(code)};
+    }
+    std::sort(codes.begin(), codes.end());
+    return codes;
+}
+
+constexpr std::array<CodeOfCharacter, drawn_codes> codes_by_character = make_codes_by_character();
+
+std::optional<std::uint8_t> drawn_code(char32_t codepoint) {
+    const auto at = std::lower_bound(codes_by_character.begin(), codes_by_character.end(),
+                                     CodeOfCharacter{codepoint, 0});
+    if (at == codes_by_character.end() || at->first != codepoint) return std::nullopt;
+    return at->second;
+}
+
 }  // namespace
+
+char32_t character_of(std::uint8_t code) {
+    return character_at(code);
+}
 
 std::string_view glyph_of(std::uint8_t code) {
     const Glyph& g = glyphs[code];
     return {g.bytes.data(), g.size};
 }
 
-// The graphic glyphs of the control codes are not read back: a typed arrow or
-// note must not act as Escape or Enter.
 std::optional<std::uint8_t> code_of(char32_t codepoint) {
     if (codepoint < 0x80) return static_cast<std::uint8_t>(codepoint);
-    for (std::size_t i = 0; i < upper_half.size(); ++i) {
-        if (upper_half[i] == codepoint) return static_cast<std::uint8_t>(128 + i);
-    }
+    const auto code = drawn_code(codepoint);
+    if (code && *code >= 128) return code;
+    return std::nullopt;
+}
+
+std::optional<std::uint8_t> control_code_drawn_as(char32_t codepoint) {
+    const auto code = drawn_code(codepoint);
+    if (code && (*code < 32 || *code == 127)) return code;
     return std::nullopt;
 }
 
