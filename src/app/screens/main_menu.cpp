@@ -2,8 +2,8 @@
 // by itself.
 #include <cmath>
 
-#include "app/program.h"
-#include "app/screen_constants.h"
+#include "app/screens/program.h"
+#include "app/screens/screen_constants.h"
 
 namespace tamborix {
 

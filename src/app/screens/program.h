@@ -6,7 +6,7 @@
 
 #include <variant>
 
-#include "app/application_state.h"
+#include "app/screens/application_state.h"
 #include "console/console.h"
 #include "runtime/basic_string.h"
 #include "runtime/clock.h"

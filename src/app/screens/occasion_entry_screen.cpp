@@ -1,6 +1,6 @@
 // The occasion entry screen and the dialogue that adds an occasion.
-#include "app/program.h"
-#include "app/screen_constants.h"
+#include "app/screens/program.h"
+#include "app/screens/screen_constants.h"
 
 namespace tamborix {
 

@@ -1,4 +1,4 @@
-#include "app/program.h"
+#include "app/screens/program.h"
 
 #include "runtime/program_end.h"
 #include "runtime/wait.h"

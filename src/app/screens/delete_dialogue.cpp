@@ -2,8 +2,8 @@
 // without the records the user confirms, then the copy replaces it.
 #include <vector>
 
-#include "app/program.h"
-#include "app/screen_constants.h"
+#include "app/screens/program.h"
+#include "app/screens/screen_constants.h"
 
 namespace tamborix {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/locale_text.h"
+#include "app/commands/locale_text.h"
 #include "exchange/month_day.h"
 #include "store/file_table.h"
 #include "store/occasion_record.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/occasion_day.h"
-#include "app/program.h"
-#include "app/screen_constants.h"
+#include "app/occasions/occasion_day.h"
+#include "app/screens/program.h"
+#include "app/screens/screen_constants.h"
 
 namespace tamborix {
 
