@@ -7,7 +7,7 @@
 #include "app/commands/locale_text.h"
 #include "app/commands/occasion_list.h"
 #include "app/commands/upcoming.h"
-#include "app/screens/program.h"
+#include "app/occasions/occasion_files.h"
 #include "runtime/error_meaning.h"
 #include "runtime/run_time_error.h"
 #include "runtime/system_date.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/occasions/occasion_day.h"
-#include "app/screens/program.h"
+#include "app/occasions/occasion_files.h"
 
 namespace tamborix {
 

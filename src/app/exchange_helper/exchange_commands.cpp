@@ -8,7 +8,7 @@
 #include "app/commands/locale_text.h"
 #include "app/commands/occasion_list.h"
 #include "app/exchange_helper/import_command.h"
-#include "app/screens/program.h"
+#include "app/occasions/occasion_files.h"
 #include "exchange/calendar_writer.h"
 #include "store/file_table.h"
 

@@ -17,7 +17,7 @@
 #include "app/exchange_helper/bounded_input.h"
 #include "app/exchange_helper/import_tally.h"
 #include "app/exchange_helper/interruptible_file_system.h"
-#include "app/screens/program.h"
+#include "app/occasions/occasion_files.h"
 #include "exchange/ascii_case.h"
 #include "exchange/calendar_reader.h"
 #include "exchange/cp437_text.h"

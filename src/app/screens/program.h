@@ -6,6 +6,7 @@
 
 #include <variant>
 
+#include "app/occasions/occasion_files.h"
 #include "app/screens/application_state.h"
 #include "console/console.h"
 #include "runtime/basic_string.h"
@@ -83,9 +84,5 @@ class Program {
     Pauses m_pauses;
     ApplicationState m_state;
 };
-
-// Names of the program's files, in the current directory.
-inline const BasicString occasion_file_name = "TAMBORIX";
-inline const BasicString temporary_file_name = "TEMP$$$";
 
 }  // namespace tamborix
