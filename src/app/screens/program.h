@@ -60,8 +60,8 @@ class Program {
 
   private:
     Screen run_start_screen();
-    Screen run_announcement_listing(const BasicString& reference, bool tunes, bool has_file);
-    Screen run_main_menu(float listing_row);
+    Screen run_announcement_listing(const AnnouncementListing& listing);
+    Screen run_main_menu(const MainMenu& menu);
     void run_idle_step(float listing_row);
     Screen run_month_search();
     Screen run_occasion_entry_screen();
@@ -69,7 +69,7 @@ class Program {
     Screen run_delete_dialogue();
 
     void print_listing_heading();
-    void print_listing_record();
+    void print_listing_record(const OccasionRecord& record, float& listing_row);
     // One printed line placed at a row and column: move, print, end the line.
     void print_line_at(long row, long column, const BasicString& text,
                        std::source_location where = std::source_location::current());
