@@ -13,7 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/import_tally.h"
+#include "app/exchange_helper/import_tally.h"
 #include "occasion_lines.h"
 #include "store/record_line.h"
 #include "store/record_reader.h"

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "app/command_answers.h"
-#include "app/command_line.h"
+#include "app/commands/command_answers.h"
+#include "app/commands/command_line.h"
+#include "app/commands/exchange_helper.h"
+#include "app/commands/locale_text.h"
 #include "app/console_lock_wait.h"
-#include "app/exchange_helper.h"
-#include "app/locale_text.h"
-#include "app/program.h"
+#include "app/screens/program.h"
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
 #include "runtime/termination.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
-#include "app/locale_text.h"
-#include "app/occasion_day.h"
-#include "app/occasion_list.h"
+#include "app/commands/command_line.h"
+#include "app/commands/locale_text.h"
+#include "app/commands/occasion_list.h"
+#include "app/occasions/occasion_day.h"
 
 namespace tamborix {
 namespace {

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/bounded_input.h"
-#include "app/interruptible_file_system.h"
+#include "app/exchange_helper/bounded_input.h"
+#include "app/exchange_helper/interruptible_file_system.h"
 #include "runtime/program_end.h"
 #include "store/file_table.h"
 #include "store/simulated_disk.h"

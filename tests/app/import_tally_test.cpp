@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/import_tally.h"
+#include "app/exchange_helper/import_tally.h"
 #include "exchange/calendar_writer.h"
 #include "store/record_line.h"
 #include "store/record_reader.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/upcoming.h"
+#include "app/commands/upcoming.h"
 
 namespace tamborix {
 namespace {

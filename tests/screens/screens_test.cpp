@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
+#include "app/screens/program.h"
 #include "e2e/terminal_harness.h"
 #include "runtime/program_end.h"
 #include "screens/model_console.h"

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/occasion_day.h"
-#include "app/program.h"
-#include "app/screen_constants.h"
+#include "app/occasions/occasion_day.h"
+#include "app/occasions/occasion_reader.h"
+#include "app/screens/program.h"
+#include "app/screens/screen_constants.h"
 
 namespace tamborix {
 
@@ -40,51 +41,45 @@ bool Program::open_occasion_file_for_listing() {
     return true;
 }
 
-Screen Program::run_announcement_listing(const ListingReference& reference, bool has_file) {
-    auto& s = m_state;
-    s.listing_row = listing::heading_row;
+Screen Program::run_announcement_listing(const AnnouncementListing& listing) {
+    const auto& [reference, has_file] = listing;
+    float listing_row = listing::heading_row;  // the last row printed
     print_listing_heading();
 
-    const BasicString month = listed_month(reference);
     const bool tunes = std::holds_alternative<std::chrono::year_month_day>(reference);
-    OccasionRecord record;  // its strings serve every record of the listing
-    for (;;) {
-        if (has_file) m_files.pass_records_outside_month(file_number::occasions, month);
-        if (!has_file || m_files.at_end_of_file(file_number::occasions)) {
-            m_files.close_all_files();
-            break;
-        }
-        m_files.read_record_into(file_number::occasions, record);
-        s.record_name = record.name;
-        s.record_date = record.date;
-        s.record_occasion = record.occasion;
-        if (!in_month(s.record_date, month)) continue;
-        // The start screen lists today's month: its highlight is today's
-        // records, the 29th included on 28 February of a common year. A
-        // typed month highlights exactly the typed day.
-        if (highlighted(s.record_date, reference)) {
-            m_console.set_colour(colour::blinking_bright_white, {}, {});
-            if (tunes) {
-                m_speaker.play_tune(tone::today_call);
-                m_speaker.play_tune(tone::today_song);
+    if (has_file) {
+        auto records =
+            OccasionReader::of_month(m_files, file_number::occasions, listed_month(reference));
+        OccasionRecord record;  // its strings serve every record of the listing
+        while (records.next(record)) {
+            // The start screen lists today's month: its highlight is today's
+            // records, the 29th included on 28 February of a common year. A
+            // typed month highlights exactly the typed day.
+            if (highlighted(record.date, reference)) {
+                m_console.set_colour(colour::blinking_bright_white, {}, {});
+                if (tunes) {
+                    m_speaker.play_tune(tone::today_call);
+                    m_speaker.play_tune(tone::today_song);
+                }
             }
+            print_listing_record(record, listing_row);
+            m_console.set_colour(colour::bright_white, {}, {});
         }
-        print_listing_record();
-        m_console.set_colour(colour::bright_white, {}, {});
     }
+    m_files.close_all_files();
 
-    s.listing_row += 1;
+    listing_row += 1;
     {
         const OnePicture picture(m_console);
         m_console.end_line();
-        m_console.move_cursor(std::lround(s.listing_row), listing::end_of_data_column);
+        m_console.move_cursor(std::lround(listing_row), listing::end_of_data_column);
         m_console.set_colour(colour::blinking_bright_white, {}, {});
         m_console.print_text("***END OF DATA***");
         m_console.end_line();
         m_console.set_colour(colour::light_grey, {}, {});
     }
     m_files.close_file(file_number::occasions);
-    return MainMenu{s.listing_row};
+    return MainMenu{listing_row};
 }
 
 // The heading and the box of column labels, drawn as one picture before the
@@ -114,33 +109,32 @@ void Program::print_listing_heading() {
     m_console.end_line();
 }
 
-void Program::print_listing_record() {
+void Program::print_listing_record(const OccasionRecord& record, float& listing_row) {
     using namespace listing;
-    auto& s = m_state;
-    if (s.listing_row + 1 > last_record_row) {
+    if (listing_row + 1 > last_record_row) {
         // The month has more records than fit above the menu: scroll the
         // screen up one row as a console does, so this record takes the
         // lowest record row and the heading moves off the top first.
         m_console.move_cursor(TextScreen::last_scroll_row, 1);
         m_console.end_line();
     } else {
-        s.listing_row += 1;
+        listing_row += 1;
     }
     m_speaker.sound_tone(tone::listed_high.frequency, tone::listed_high.ticks);
     m_speaker.sound_tone(tone::listed_low.frequency, tone::listed_low.ticks);
     const OnePicture picture(m_console);
     // A name longer than the filler's 32 columns simply gets no filler.
-    const long filler = std::max(0L, name_width - string_length(s.record_name));
-    const long row = std::lround(s.listing_row);
+    const long filler = std::max(0L, name_width - string_length(record.name));
+    const long row = std::lround(listing_row);
     m_console.move_cursor(row, name_column);
-    m_console.print_text(s.record_name);
+    m_console.print_text(record.name);
     m_console.print_text(repeat_char(filler, glyph::filler));
     m_console.end_line();
     m_console.move_cursor(row, date_column);
-    m_console.print_text(s.record_date);
+    m_console.print_text(record.date);
     m_console.print_text(repeat_char(date_filler, glyph::filler));
     m_console.end_line();
-    print_line_at(row, occasion_column, s.record_occasion);
+    print_line_at(row, occasion_column, record.occasion);
 }
 
 }  // namespace tamborix

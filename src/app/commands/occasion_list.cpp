@@ -1,9 +1,9 @@
-#include "app/occasion_list.h"
+#include "app/commands/occasion_list.h"
 
 #include <cstdio>
 
-#include "app/occasion_day.h"
-#include "app/program.h"
+#include "app/occasions/occasion_day.h"
+#include "app/occasions/occasion_files.h"
 
 namespace tamborix {
 

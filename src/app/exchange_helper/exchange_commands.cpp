@@ -1,14 +1,14 @@
-#include "app/exchange_commands.h"
+#include "app/exchange_helper/exchange_commands.h"
 
 #include <cstdio>
 #include <ctime>
 #include <string>
 
-#include "app/command_answers.h"
-#include "app/import_command.h"
-#include "app/locale_text.h"
-#include "app/occasion_list.h"
-#include "app/program.h"
+#include "app/commands/command_answers.h"
+#include "app/commands/locale_text.h"
+#include "app/commands/occasion_list.h"
+#include "app/exchange_helper/import_command.h"
+#include "app/occasions/occasion_files.h"
 #include "exchange/calendar_writer.h"
 #include "store/file_table.h"
 

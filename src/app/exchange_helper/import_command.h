@@ -2,7 +2,7 @@
 // then add what is new to the occasion file in one change, or show it.
 #pragma once
 
-#include "app/command_line.h"
+#include "app/commands/command_line.h"
 
 namespace tamborix {
 

@@ -4,7 +4,7 @@
 // exit status.
 #pragma once
 
-#include "app/command_line.h"
+#include "app/commands/command_line.h"
 
 namespace tamborix {
 

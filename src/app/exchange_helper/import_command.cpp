@@ -1,4 +1,4 @@
-#include "app/import_command.h"
+#include "app/exchange_helper/import_command.h"
 
 #include <unistd.h>
 
@@ -11,14 +11,14 @@
 #include <tuple>
 #include <vector>
 
-#include "app/bounded_input.h"
-#include "app/command_answers.h"
-#include "app/import_tally.h"
-#include "app/interruptible_file_system.h"
-#include "app/locale_text.h"
-#include "app/occasion_list.h"
-#include "app/program.h"
-#include "app/upcoming.h"
+#include "app/commands/command_answers.h"
+#include "app/commands/locale_text.h"
+#include "app/commands/occasion_list.h"
+#include "app/commands/upcoming.h"
+#include "app/exchange_helper/bounded_input.h"
+#include "app/exchange_helper/import_tally.h"
+#include "app/exchange_helper/interruptible_file_system.h"
+#include "app/occasions/occasion_files.h"
 #include "exchange/ascii_case.h"
 #include "exchange/calendar_reader.h"
 #include "exchange/cp437_text.h"

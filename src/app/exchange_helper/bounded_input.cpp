@@ -1,4 +1,4 @@
-#include "app/bounded_input.h"
+#include "app/exchange_helper/bounded_input.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -2,12 +2,12 @@
 // by itself.
 #include <cmath>
 
-#include "app/program.h"
-#include "app/screen_constants.h"
+#include "app/screens/program.h"
+#include "app/screens/screen_constants.h"
 
 namespace tamborix {
 
-Screen Program::run_main_menu(float listing_row) {
+Screen Program::run_main_menu(const MainMenu& menu) {
     auto& s = m_state;
     {
         const OnePicture picture(m_console);
@@ -24,7 +24,7 @@ Screen Program::run_main_menu(float listing_row) {
         if (s.menu_key == char_string(glyph::escape)) end_program();
         if (s.menu_key == BasicString("U") || s.menu_key == BasicString("u"))
             return OccasionEntryScreen{};
-        run_idle_step(listing_row);
+        run_idle_step(menu.listing_row);
     }
 }
 

@@ -1,9 +1,9 @@
-#include "app/upcoming.h"
+#include "app/commands/upcoming.h"
 
 #include <string>
 #include <vector>
 
-#include "app/occasion_list.h"
+#include "app/commands/occasion_list.h"
 
 namespace tamborix {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/command_answers.h"
-#include "app/command_line.h"
-#include "app/exchange_commands.h"
+#include "app/commands/command_answers.h"
+#include "app/commands/command_line.h"
+#include "app/exchange_helper/exchange_commands.h"
 #include "runtime/program_end.h"
 #include "runtime/termination.h"
 

@@ -2,8 +2,9 @@
 // without the records the user confirms, then the copy replaces it.
 #include <vector>
 
-#include "app/program.h"
-#include "app/screen_constants.h"
+#include "app/occasions/occasion_reader.h"
+#include "app/screens/program.h"
+#include "app/screens/screen_constants.h"
 
 namespace tamborix {
 
@@ -25,31 +26,21 @@ Screen Program::run_delete_dialogue() {
     m_files.open_file(copy_source, occasion_file_name, FileMode::Input);
     // A record is offered when its name begins as the typed one does.
     constexpr std::size_t compared_bytes = 3;
-    const BasicString wanted = left_part(s.delete_name, compared_bytes);
+    // Records that cannot be offered go across as they are.
+    auto offered =
+        OccasionReader::named(m_files, copy_source, s.delete_name, compared_bytes, copy_target);
     std::vector<OccasionRecord> removed;
     OccasionRecord record;  // its strings serve every record of the copy
-    for (;;) {
-        // Records that cannot be offered go across as they are.
-        m_files.copy_records_not_named(copy_source, copy_target, wanted, compared_bytes);
-        if (m_files.at_end_of_file(copy_source)) break;
-        m_files.read_record_into(copy_source, record);
-        s.record_name = record.name;
-        s.record_date = record.date;
-        s.record_occasion = record.occasion;
-        if (compare_strings(left_part(s.record_name, compared_bytes), wanted) !=
-            StringCompareResult::Equal) {
-            m_files.copy_record(copy_source, copy_target, record);
-            continue;
-        }
+    while (offered.next(record)) {
         m_console.move_cursor(offer_row, 1);
         m_console.print_text("NAME:");
-        m_console.print_text(s.record_name);
+        m_console.print_text(record.name);
         m_console.next_zone();
         m_console.print_text("DATE:");
-        m_console.print_text(s.record_date);
+        m_console.print_text(record.date);
         m_console.next_zone();
         m_console.print_text("OCCASION:");
-        m_console.print_text(s.record_occasion);
+        m_console.print_text(record.occasion);
         m_console.end_line();
         print_line_at(offer_question_row, 1, "IS THIS THE NAME YOU WISH TO DELETE?");
         for (;;) {

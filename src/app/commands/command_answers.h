@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/command_line.h"
+#include "app/commands/command_line.h"
 #include "runtime/run_time_error.h"
 
 namespace tamborix {

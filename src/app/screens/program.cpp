@@ -1,4 +1,4 @@
-#include "app/program.h"
+#include "app/screens/program.h"
 
 #include "runtime/program_end.h"
 #include "runtime/wait.h"
@@ -30,10 +30,8 @@ void Program::run(Screen screen) {
     start_program();
     const auto run_screen = Overloaded{
         [this](const StartScreen&) { return run_start_screen(); },
-        [this](const AnnouncementListing& listing) {
-            return run_announcement_listing(listing.reference, listing.has_file);
-        },
-        [this](const MainMenu& menu) { return run_main_menu(menu.listing_row); },
+        [this](const AnnouncementListing& listing) { return run_announcement_listing(listing); },
+        [this](const MainMenu& menu) { return run_main_menu(menu); },
         [this](const MonthSearch&) { return run_month_search(); },
         [this](const OccasionEntryScreen&) { return run_occasion_entry_screen(); },
         [this](const AddingDialogue&) { return run_adding_dialogue(); },

@@ -1,4 +1,4 @@
-#include "app/occasion_day.h"
+#include "app/occasions/occasion_day.h"
 
 #include "runtime/civil_date.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/locale_text.h"
+#include "app/commands/locale_text.h"
 #include "runtime/basic_string.h"
 #include "store/file_table.h"
 #include "store/occasion_record.h"

@@ -1,4 +1,4 @@
-#include "app/exchange_helper.h"
+#include "app/commands/exchange_helper.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/locale_text.h"
+#include "app/commands/locale_text.h"
 
 namespace tamborix {
 

@@ -1,6 +1,6 @@
 // The occasion entry screen and the dialogue that adds an occasion.
-#include "app/program.h"
-#include "app/screen_constants.h"
+#include "app/screens/program.h"
+#include "app/screens/screen_constants.h"
 
 namespace tamborix {
 
@@ -43,24 +43,24 @@ Screen Program::run_occasion_entry_screen() {
 
 Screen Program::run_adding_dialogue() {
     auto& s = m_state;
-    s.record_name = m_console.enter_line(BasicString("Full Name of person:"), LineEnd::NewRow);
+    OccasionRecord entered;
+    entered.name = m_console.enter_line(BasicString("Full Name of person:"), LineEnd::NewRow);
     do {
         m_console.move_cursor(entry_screen::date_row, entry_screen::date_column);
-        s.record_date =
+        entered.date =
             m_console.enter_line(BasicString("DATE TO REMEMBER: (MM/DD) "), LineEnd::NewRow);
-    } while (!is_accepted_date(s.record_date));
+    } while (!is_accepted_date(entered.date));
     m_console.move_cursor(entry_screen::occasion_row, entry_screen::occasion_column);
-    s.record_occasion =
+    entered.occasion =
         m_console.enter_line(BasicString("OCASSION FOR ABOVE DATE: "), LineEnd::NewRow);
-    if (s.record_occasion.empty()) s.record_occasion = "NONE";
+    if (entered.occasion.empty()) entered.occasion = "NONE";
     for (;;) {
         m_console.end_line();
         s.confirm_answer = m_console.enter_line(BasicString("IS ABOVE INFORMATION CORRECT (Y/N)  "),
                                                 LineEnd::NewRow);
         if (s.confirm_answer == BasicString("Y")) {
             m_console.clear_screen();
-            m_files.write_record(file_number::occasions,
-                                 {s.record_name, s.record_date, s.record_occasion});
+            m_files.write_record(file_number::occasions, entered);
             m_console.end_line();
             return OccasionEntryScreen{};
         }

@@ -1,6 +1,6 @@
 // Listing another month, chosen by typing it.
-#include "app/program.h"
-#include "app/screen_constants.h"
+#include "app/screens/program.h"
+#include "app/screens/screen_constants.h"
 
 namespace tamborix {
 

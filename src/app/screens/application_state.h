@@ -7,11 +7,6 @@
 namespace tamborix {
 
 struct ApplicationState {
-    // Listing (start screen and month search).
-    float listing_row = 0;
-    BasicString record_name;
-    BasicString record_date;
-    BasicString record_occasion;
     // Main menu.
     BasicString menu_key;
     float idle_counter = 0;

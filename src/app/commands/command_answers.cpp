@@ -1,14 +1,14 @@
-#include "app/command_answers.h"
+#include "app/commands/command_answers.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
 
-#include "app/locale_text.h"
-#include "app/occasion_list.h"
-#include "app/program.h"
-#include "app/upcoming.h"
+#include "app/commands/locale_text.h"
+#include "app/commands/occasion_list.h"
+#include "app/commands/upcoming.h"
+#include "app/occasions/occasion_files.h"
 #include "runtime/error_meaning.h"
 #include "runtime/run_time_error.h"
 #include "runtime/system_date.h"

@@ -1,4 +1,4 @@
-#include "app/import_tally.h"
+#include "app/exchange_helper/import_tally.h"
 
 #include <algorithm>
 #include <climits>

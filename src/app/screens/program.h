@@ -6,8 +6,9 @@
 
 #include <variant>
 
-#include "app/application_state.h"
-#include "app/occasion_day.h"
+#include "app/occasions/occasion_day.h"
+#include "app/occasions/occasion_files.h"
+#include "app/screens/application_state.h"
 #include "console/console.h"
 #include "runtime/basic_string.h"
 #include "runtime/clock.h"
@@ -59,8 +60,8 @@ class Program {
 
   private:
     Screen run_start_screen();
-    Screen run_announcement_listing(const ListingReference& reference, bool has_file);
-    Screen run_main_menu(float listing_row);
+    Screen run_announcement_listing(const AnnouncementListing& listing);
+    Screen run_main_menu(const MainMenu& menu);
     void run_idle_step(float listing_row);
     Screen run_month_search();
     Screen run_occasion_entry_screen();
@@ -68,7 +69,7 @@ class Program {
     Screen run_delete_dialogue();
 
     void print_listing_heading();
-    void print_listing_record();
+    void print_listing_record(const OccasionRecord& record, float& listing_row);
     // One printed line placed at a row and column: move, print, end the line.
     void print_line_at(long row, long column, const BasicString& text,
                        std::source_location where = std::source_location::current());
@@ -83,9 +84,5 @@ class Program {
     Pauses m_pauses;
     ApplicationState m_state;
 };
-
-// Names of the program's files, in the current directory.
-inline const BasicString occasion_file_name = "TAMBORIX";
-inline const BasicString temporary_file_name = "TEMP$$$";
 
 }  // namespace tamborix

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/locale_text.h"
+#include "app/commands/locale_text.h"
 #include "runtime/civil_date.h"
 #include "store/file_table.h"
 #include "store/occasion_record.h"
