@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "e2e/terminal_emulator.h"
+#include "support/temporary_directory.h"
 
 namespace tamborix::e2e {
 
@@ -141,19 +142,7 @@ class TerminalSession {
 // A file's bytes exactly as they are on disk.
 std::string read_file(const std::string& path);
 
-// A fresh directory under the system's temporary directory, removed with
-// everything in it at the end.
-class TemporaryDirectory {
-  public:
-    TemporaryDirectory();
-    ~TemporaryDirectory();
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-    const std::string& path() const { return m_path; }
-    std::string file(std::string_view name) const { return m_path + "/" + std::string(name); }
-
-  private:
-    std::string m_path;
-};
+// The suites' one temporary directory, under the name they know it by.
+using TemporaryDirectory = test_support::TemporaryDirectory;
 
 }  // namespace tamborix::e2e

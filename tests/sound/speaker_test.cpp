@@ -18,20 +18,14 @@
 #include "runtime/wait.h"
 #include "sound/queued_tone.h"
 #include "sound/sound_grid.h"
+#include "support/run_time_errors.h"
 
 namespace tamborix {
 namespace {
 
 using Timeline = std::vector<UnitSegment>;
 
-int error_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const RunTimeError& e) {
-        return e.number();
-    }
-    return 0;
-}
+using test_support::error_of;
 
 class SpeakerTest : public ::testing::Test {
   protected:
@@ -133,8 +127,8 @@ TEST_F(SpeakerTest, ErrorCarriesTheCallersLocation) {
 }
 
 TEST_F(SpeakerTest, ZeroDurationSilencesAndHoldsWaitingTonesForTheNextOne) {
-    EXPECT_EQ(error_of([&] { speaker.sound_tone(0, 0); }), 0);  // idle: nothing to do
-    for (int i = 0; i < 3; ++i) speaker.sound_tone(2500, 2);    // 0..64, 64..128, 128..192
+    EXPECT_EQ(error_of([&] { speaker.sound_tone(0, 0); }), std::nullopt);  // idle: nothing to do
+    for (int i = 0; i < 3; ++i) speaker.sound_tone(2500, 2);  // 0..64, 64..128, 128..192
     move_to(at(80) + ClockTime(300));
     speaker.sound_tone(0, 0);  // frequency is not looked at
     EXPECT_EQ(timeline(), (Timeline{{0, 64, 477}, {64, -1, 477}}));
