@@ -85,9 +85,10 @@ class TerminalSession {
     void send(std::string_view bytes);
     void press(Key key);
 
-    // Reads output until the predicate holds; false if it still does not
-    // when the timeout has passed or the program's output has ended. Then
-    // what it waited for and the screen go to standard error.
+    // Reads output until the predicate holds, asking it again at least every
+    // 50 ms, output or not; false if it still does not hold when the timeout
+    // has passed or the program's output has ended. Then what it waited for
+    // and the screen go to standard error.
     bool wait_until(const std::function<bool(const TerminalSession&)>& predicate,
                     std::chrono::milliseconds timeout = default_timeout,
                     std::string_view waited_for = "what the test expects on the screen");
