@@ -330,6 +330,21 @@ TEST_F(SpeakerTest, ResetCutsTheSoundingToneAndDiscardsTheQueue) {
     EXPECT_EQ(clock.now(), at(100 + 245));
 }
 
+// Tones a silencing holds back are still queued: a reset drops them too, so
+// neither the drain nor the next tone plays them.
+TEST_F(SpeakerTest, ResetDiscardsTheTonesHeldBySilencing) {
+    speaker.sound_tone(2500, 2);
+    speaker.sound_tone(2000, 1);
+    move_to(at(5));
+    speaker.sound_tone(0, 0);  // the 2000 Hz tone held
+    speaker.reset_sound();
+    speaker.drain_sound();
+    EXPECT_EQ(clock.now(), at(5)) << "the drain waited for a tone queued before the reset";
+    speaker.sound_tone(1000, 1);
+    speaker.drain_sound();
+    EXPECT_EQ(timeline(), (Timeline{{0, 5, 477}, {5, 37, 1193}}));
+}
+
 TEST_F(SpeakerTest, DrainPlaysTonesHeldBySilencing) {
     speaker.sound_tone(2500, 2);
     speaker.sound_tone(2000, 1);
