@@ -516,6 +516,34 @@ TEST_F(Exchange, TwoNamesThatAreStoredAlikeAreBothNamed) {
     EXPECT_EQ(occasions(), renee_line);
 }
 
+// A record of the file that stands otherwise than the entry screen would
+// store it (blanks around a field, a quote in a line without quotes) is the
+// same occasion when it would be stored alike: already there, in a dry run
+// and in the import itself.
+TEST_F(Exchange, FileRecordsAreComparedAsTheyWouldBeEntered) {
+    const std::string file =
+        record_line("  Ann Smith ", "03/14", "BIRTHDAY") + "Bob \"B\" Jones,05/01,BIRTHDAY\r\n";
+    write_occasions(file);
+    write_file("contacts.vcf",
+               "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Smith\r\nBDAY:1980-03-14\r\nEND:VCARD\r\n"
+               "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bob 'B' Jones\r\nBDAY:1970-05-01\r\n"
+               "END:VCARD\r\n"
+               // Stored otherwise: a new occasion.
+               "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Smyth\r\nBDAY:1980-03-14\r\nEND:VCARD\r\n");
+    const std::string there =
+        "contacts.vcf:1: already there Ann Smith:   Ann Smith  03/14 BIRTHDAY\n"
+        "contacts.vcf:6: already there Bob 'B' Jones: Bob \"B\" Jones 05/01 BIRTHDAY\n";
+    const Outcome dry = run("--import --dry-run contacts.vcf");
+    EXPECT_EQ(dry.status, 0) << dry.errors;
+    EXPECT_TRUE(dry.output.starts_with(there)) << dry.output;
+    EXPECT_TRUE(dry.output.ends_with("would add 1, already there 2, skipped 0\n")) << dry.output;
+    EXPECT_EQ(occasions(), file);
+    const Outcome outcome = run("--import contacts.vcf");
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_EQ(outcome.output, there + "added 1, already there 2, skipped 0\n");
+    EXPECT_EQ(occasions(), file + record_line("Ann Smyth", "03/14", "BIRTHDAY"));
+}
+
 // A thousand contacts; the lines they give, in their order.
 std::pair<std::string, std::string> thousand_contacts() {
     std::string cards, lines;

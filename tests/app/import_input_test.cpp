@@ -12,7 +12,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +21,8 @@
 #include "runtime/program_end.h"
 #include "store/file_table.h"
 #include "store/simulated_disk.h"
+#include "support/occasion_lines.h"
+#include "support/temporary_directory.h"
 
 namespace tamborix {
 namespace {
@@ -35,26 +36,15 @@ std::string pattern(std::size_t length) {
     return bytes;
 }
 
-class Directory {
-  public:
-    Directory() {
-        std::string name =
-            (std::filesystem::temp_directory_path() / "bounded_input_XXXXXX").string();
-        m_path = ::mkdtemp(name.data());
-    }
-    ~Directory() { std::filesystem::remove_all(m_path); }
-    std::string file(const std::string& name, const std::string& bytes) const {
-        const std::string path = m_path + "/" + name;
-        std::FILE* out = std::fopen(path.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), out);
-        std::fclose(out);
-        return path;
-    }
-    const std::string& path() const { return m_path; }
+using test_support::TemporaryDirectory;
 
-  private:
-    std::string m_path;
-};
+// A file of these bytes in the directory, by its path.
+std::string file_in(const TemporaryDirectory& directory, std::string_view name,
+                    std::string_view bytes) {
+    const std::string path = directory.file(name);
+    test_support::write_file(path, bytes);
+    return path;
+}
 
 constexpr std::size_t limit = 100'000;  // more than one block read
 
@@ -66,10 +56,10 @@ const Sized sizes[] = {{0, true},     {1, true},          {limit - 1, true},
                        {limit, true}, {limit + 1, false}, {3 * limit, false}};
 
 TEST(BoundedInput, AFileUpToTheLimitIsReadWholeAndOneByteMoreIsRefused) {
-    Directory directory;
+    TemporaryDirectory directory;
     for (const Sized& s : sizes) {
         const std::string bytes = pattern(s.length);
-        const BoundedInput input = read_bounded(directory.file("input", bytes), limit);
+        const BoundedInput input = read_bounded(file_in(directory, "input", bytes), limit);
         EXPECT_EQ(input.end, s.whole ? BoundedInput::End::Whole : BoundedInput::End::TooLarge)
             << s.length;
         EXPECT_EQ(input.bytes, s.whole ? bytes : "") << s.length;
@@ -102,8 +92,8 @@ TEST(BoundedInput, APipeGivingPiecesOfAnySizeIsReadTheSame) {
 }
 
 TEST(BoundedInput, ReadingStopsOneBytePastTheLimit) {
-    Directory directory;
-    const int file = ::open(directory.file("input", pattern(5 * limit)).c_str(), O_RDONLY);
+    TemporaryDirectory directory;
+    const int file = ::open(file_in(directory, "input", pattern(5 * limit)).c_str(), O_RDONLY);
     ASSERT_GE(file, 0);
     EXPECT_EQ(read_bounded(file, limit).end, BoundedInput::End::TooLarge);
     EXPECT_EQ(::lseek(file, 0, SEEK_CUR), static_cast<off_t>(limit + 1));
@@ -113,13 +103,13 @@ TEST(BoundedInput, ReadingStopsOneBytePastTheLimit) {
 }
 
 TEST(BoundedInput, WhatCannotBeReadIsToldApart) {
-    Directory directory;
+    TemporaryDirectory directory;
     const BoundedInput folder = read_bounded(directory.path(), limit);
     EXPECT_EQ(folder.end, BoundedInput::End::IsDirectory);
     const BoundedInput missing = read_bounded(directory.path() + "/missing", limit);
     EXPECT_EQ(missing.end, BoundedInput::End::CannotOpen);
     EXPECT_EQ(missing.error, ENOENT);
-    const int written_only = ::open(directory.file("out", "x").c_str(), O_WRONLY);
+    const int written_only = ::open(file_in(directory, "out", "x").c_str(), O_WRONLY);
     const BoundedInput unreadable = read_bounded(written_only, limit);
     ::close(written_only);
     EXPECT_EQ(unreadable.end, BoundedInput::End::CannotRead);

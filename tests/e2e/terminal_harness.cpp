@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -29,6 +28,16 @@ using Clock = std::chrono::steady_clock;
 
 // How long a write may wait for the program to take its input.
 constexpr std::chrono::milliseconds write_timeout = 10s;
+// The longest a wait reads before it looks again: what it waits for may
+// come about without any output (a file opened, a process gone).
+constexpr std::chrono::milliseconds recheck_interval = 50ms;
+
+// What is left of the time until the deadline, at most one recheck's worth.
+std::chrono::milliseconds next_read(Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return std::clamp(left, std::chrono::milliseconds(0), recheck_interval);
+}
 
 // The environment the program gets: ours, with the options' changes.
 std::vector<std::string> environment_for(const LaunchOptions& options) {
@@ -160,8 +169,7 @@ bool TerminalSession::wait_until(const std::function<bool(const TerminalSession&
     const auto deadline = Clock::now() + timeout;
     for (;;) {
         if (predicate(*this)) return true;
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left = next_read(deadline);
         if (left.count() <= 0 || !pump(left)) {
             if (predicate(*this)) return true;
             report_timeout(waited_for, timeout);
@@ -237,11 +245,8 @@ std::string TerminalSession::wait_for_blinking(int row, int column, int colour,
 
 std::optional<int> TerminalSession::wait_for_exit(std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
-    while (!m_output_ended && Clock::now() < deadline) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        pump(std::max(left, std::chrono::milliseconds(1)));
-    }
+    while (!m_output_ended && Clock::now() < deadline)
+        pump(std::max(next_read(deadline), std::chrono::milliseconds(1)));
     while (!m_status) {
         int status = 0;
         const pid_t done = ::waitpid(m_pid, &status, WNOHANG);
@@ -293,19 +298,6 @@ std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-TemporaryDirectory::TemporaryDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tamborix-e2e-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
-    }
-    m_path = pattern;
-}
-
-TemporaryDirectory::~TemporaryDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
 }
 
 }  // namespace tamborix::e2e

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "e2e/terminal_emulator.h"
+#include "support/temporary_directory.h"
 
 namespace tamborix::e2e {
 
@@ -84,9 +85,10 @@ class TerminalSession {
     void send(std::string_view bytes);
     void press(Key key);
 
-    // Reads output until the predicate holds; false if it still does not
-    // when the timeout has passed or the program's output has ended. Then
-    // what it waited for and the screen go to standard error.
+    // Reads output until the predicate holds, asking it again at least every
+    // 50 ms, output or not; false if it still does not hold when the timeout
+    // has passed or the program's output has ended. Then what it waited for
+    // and the screen go to standard error.
     bool wait_until(const std::function<bool(const TerminalSession&)>& predicate,
                     std::chrono::milliseconds timeout = default_timeout,
                     std::string_view waited_for = "what the test expects on the screen");
@@ -141,19 +143,7 @@ class TerminalSession {
 // A file's bytes exactly as they are on disk.
 std::string read_file(const std::string& path);
 
-// A fresh directory under the system's temporary directory, removed with
-// everything in it at the end.
-class TemporaryDirectory {
-  public:
-    TemporaryDirectory();
-    ~TemporaryDirectory();
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-    const std::string& path() const { return m_path; }
-    std::string file(std::string_view name) const { return m_path + "/" + std::string(name); }
-
-  private:
-    std::string m_path;
-};
+// The suites' one temporary directory, under the name they know it by.
+using TemporaryDirectory = test_support::TemporaryDirectory;
 
 }  // namespace tamborix::e2e

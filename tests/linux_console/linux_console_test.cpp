@@ -297,7 +297,7 @@ class Monitor {
             }
             ::close(m_fd);
             m_fd = -1;
-            std::this_thread::sleep_for(100ms);
+            std::this_thread::sleep_for(50ms);
         }
     }
     ~Monitor() {
@@ -325,7 +325,7 @@ class Monitor {
         while (received.size() < prompt.size() ||
                received.compare(received.size() - prompt.size(), prompt.size(), prompt) != 0) {
             pollfd ready{m_fd, POLLIN, 0};
-            if (Clock::now() >= deadline || ::poll(&ready, 1, 200) < 0) return false;
+            if (Clock::now() >= deadline || ::poll(&ready, 1, 50) < 0) return false;
             if ((ready.revents & POLLIN) == 0) continue;
             char buffer[4096];
             const ssize_t count = ::read(m_fd, buffer, sizeof(buffer));
@@ -482,7 +482,7 @@ class LinuxConsole : public ::testing::TestWithParam<Console> {
         const auto deadline = Clock::now() + timeout;
         while (Clock::now() < deadline) {
             if (auto status = reported("status")) return status;
-            std::this_thread::sleep_for(100ms);
+            std::this_thread::sleep_for(50ms);
         }
         return std::nullopt;
     }
@@ -537,7 +537,7 @@ class LinuxConsole : public ::testing::TestWithParam<Console> {
         do {
             last = shot();
             if (last && predicate(*last)) return last;
-            std::this_thread::sleep_for(200ms);
+            std::this_thread::sleep_for(50ms);
         } while (Clock::now() < deadline && !reported("status"));
         if (last) ADD_FAILURE() << "last screendump: " << keep(*last, "waited-for");
         return std::nullopt;
@@ -636,7 +636,7 @@ TEST_P(LinuxConsole, StartScreenBlinkingKeysAndEnd) {
             break;
         }
         menu.reset();
-        std::this_thread::sleep_for(250ms);
+        std::this_thread::sleep_for(50ms);
     }
     ASSERT_TRUE(menu) << "no main menu on row " << menu_row << " within 120 s; status "
                       << reported("status").value_or("none") << "; serial line:\n"

@@ -12,13 +12,13 @@ date=$3
 faketime_library=$4
 
 tput civis
-for _ in $(seq 1 600); do  # at most about two minutes
+for _ in $(seq 1 2400); do  # at most about two minutes
     [ -e go ] && break
     # Drawn again and again: a terminal may clear its window once it has its size.
     tput cup 0 0; tput rev; printf ' '; tput sgr0
     tput cup 24 79; tput rev; printf ' '; tput sgr0
     stty size >size.new && mv size.new size
-    sleep 0.2
+    sleep 0.05
 done
 tput cnorm
 

@@ -207,7 +207,7 @@ class RealTerminal : public ::testing::TestWithParam<std::tuple<Emulator, Ending
                              << e2e::read_file(m_directory.file("terminal.log"));
             }
             m_window = m_tools->window_of_class(emulator.window_class);
-            if (!m_window) std::this_thread::sleep_for(100ms);
+            if (!m_window) std::this_thread::sleep_for(50ms);
         }
         ASSERT_TRUE(m_window) << emulator.name << " showed no window within 30 s:\n"
                               << e2e::read_file(m_directory.file("terminal.log"));
@@ -231,7 +231,7 @@ class RealTerminal : public ::testing::TestWithParam<std::tuple<Emulator, Ending
                 if (predicate(*image)) return image;
                 last = std::move(image);
             }
-            std::this_thread::sleep_for(100ms);
+            std::this_thread::sleep_for(50ms);
         } while (Clock::now() < deadline);
         ADD_FAILURE() << "waited " << timeout.count() << " ms for " << what
                       << "; last screenshot: " << keep(last, "waited-for");

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ struct PlantedCase {
     const char* name;
     void (*plant)(const e2e::TemporaryDirectory&);
 };
+void PrintTo(const PlantedCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class PlantedTemporaryName : public ::testing::TestWithParam<PlantedCase> {};
 
@@ -235,6 +239,9 @@ struct LockWaitEnd {
     void (*end)(Copy&);
     int status;
 };
+void PrintTo(const LockWaitEnd& e, std::ostream* out) {
+    *out << e.name << ", status " << e.status;
+}
 
 class LockHeldByAnotherProcess : public ::testing::TestWithParam<LockWaitEnd> {};
 

@@ -5,6 +5,7 @@
 
 #include "runtime/basic_string.h"
 #include "runtime/run_time_error.h"
+#include "support/run_time_errors.h"
 
 namespace tamborix {
 namespace {
@@ -62,30 +63,23 @@ TEST(StringParts, TakeTheCharactersThatExist) {
     EXPECT_EQ(string_length(BasicString(std::string(40, 'x'))), 40);
 }
 
-int error_number_of(auto&& operation) {
-    try {
-        operation();
-    } catch (const RunTimeError& e) {
-        return e.number();
-    }
-    return 0;
-}
+using test_support::error_of;
 
 TEST(StringParts, BadArgumentsAreError5) {
-    EXPECT_EQ(error_number_of([] { left_part("abc", -1); }), 5);
-    EXPECT_EQ(error_number_of([] { right_part("abc", -1); }), 5);
-    EXPECT_EQ(error_number_of([] { middle_part("abc", 0, 1); }), 5);
-    EXPECT_EQ(error_number_of([] { middle_part("abc", 1, -1); }), 5);
-    EXPECT_EQ(error_number_of([] { char_string(256); }), 5);
-    EXPECT_EQ(error_number_of([] { char_string(-1); }), 5);
+    EXPECT_EQ(error_of([] { left_part("abc", -1); }), 5);
+    EXPECT_EQ(error_of([] { right_part("abc", -1); }), 5);
+    EXPECT_EQ(error_of([] { middle_part("abc", 0, 1); }), 5);
+    EXPECT_EQ(error_of([] { middle_part("abc", 1, -1); }), 5);
+    EXPECT_EQ(error_of([] { char_string(256); }), 5);
+    EXPECT_EQ(error_of([] { char_string(-1); }), 5);
 }
 
 TEST(BasicStringLimit, HoldsUpTo32750Bytes) {
     const std::string longest(max_string_length, 'a');
     EXPECT_EQ(BasicString(longest).size(), max_string_length);
-    EXPECT_EQ(error_number_of([&] { BasicString(longest + "a"); }), 15);
+    EXPECT_EQ(error_of([&] { BasicString(longest + "a"); }), 15);
     BasicString grown(longest);
-    EXPECT_EQ(error_number_of([&] { grown.append("b"); }), 15);
+    EXPECT_EQ(error_of([&] { grown.append("b"); }), 15);
     EXPECT_EQ(grown.size(), max_string_length);
 }
 

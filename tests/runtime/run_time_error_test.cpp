@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -7,6 +8,11 @@
 namespace tamborix {
 namespace {
 
+using ::testing::AllOf;
+using ::testing::Ge;
+using ::testing::Property;
+using ::testing::Throws;
+
 int location_of_raise(int number, std::source_location where = std::source_location::current()) {
     try {
         raise_error(number, where);
@@ -14,6 +20,7 @@ int location_of_raise(int number, std::source_location where = std::source_locat
         EXPECT_EQ(e.number(), number);
         return e.location();
     }
+    ADD_FAILURE() << "nothing was raised";
     return -1;
 }
 
@@ -52,12 +59,9 @@ TEST(RunTimeError, ReportLine) {
 }
 
 TEST(RunTimeError, WithoutLocation) {
-    try {
-        raise_error_without_location(242);
-    } catch (const RunTimeError& e) {
-        EXPECT_EQ(e.location(), 0);
-        EXPECT_EQ(e.number(), 242);
-    }
+    EXPECT_THAT([] { raise_error_without_location(242); },
+                Throws<RunTimeError>(AllOf(Property(&RunTimeError::location, 0),
+                                           Property(&RunTimeError::number, 242))));
 }
 
 std::source_location place_in_one_checkout() {
@@ -93,13 +97,11 @@ TEST(RunTimeError, NoticeLineNamesWhatFailed) {
 }
 
 TEST(RunTimeError, DetailTravelsWithTheError) {
-    try {
-        raise_error(61, "cannot write to TAMBORIX: No space left on device");
-    } catch (const RunTimeError& e) {
-        EXPECT_EQ(e.number(), 61);
-        EXPECT_GE(e.location(), 1);
-        EXPECT_EQ(e.detail(), "cannot write to TAMBORIX: No space left on device");
-    }
+    EXPECT_THAT(
+        [] { raise_error(61, "cannot write to TAMBORIX: No space left on device"); },
+        Throws<RunTimeError>(AllOf(
+            Property(&RunTimeError::number, 61), Property(&RunTimeError::location, Ge(1)),
+            Property(&RunTimeError::detail, "cannot write to TAMBORIX: No space left on device"))));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "sound/alsa_output.h"
 #include "sound/queued_tone.h"
 #include "sound/speaker.h"
+#include "support/temporary_directory.h"
 
 namespace tamborix {
 namespace {
@@ -26,14 +28,14 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path g_dir;
+std::optional<test_support::TemporaryDirectory> g_made;
 
 // ALSA reads its configuration once, at the first call: set it up before any.
 class CaptureDevice : public ::testing::Environment {
   public:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tamborix-capture-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        g_dir = pattern;
+        g_made.emplace();
+        g_dir = g_made->path();
         std::ofstream(g_dir / "capture.conf")
             << "pcm.!default {\n"
                "    type file\n"
@@ -43,7 +45,7 @@ class CaptureDevice : public ::testing::Environment {
                "}\n";
         setenv("ALSA_CONFIG_PATH", (g_dir / "capture.conf").c_str(), 1);
     }
-    void TearDown() override { fs::remove_all(g_dir); }
+    void TearDown() override { g_made.reset(); }
 };
 
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new CaptureDevice);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "sound/alsa_output.h"
+#include "support/temporary_directory.h"
 
 namespace tamborix {
 namespace {
@@ -18,9 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(AudioOpenFailure, NoDeviceGivesNoOutputAndNoMessage) {
-    std::string pattern = (fs::temp_directory_path() / "tamborix-nodevice-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const fs::path dir = pattern;
+    const test_support::TemporaryDirectory made;
+    const fs::path dir = made.path();
     std::ofstream(dir / "empty.conf").close();
     setenv("ALSA_CONFIG_PATH", (dir / "empty.conf").c_str(), 1);
 
@@ -38,7 +38,6 @@ TEST(AudioOpenFailure, NoDeviceGivesNoOutputAndNoMessage) {
     EXPECT_EQ(output, nullptr);
     std::ifstream in(dir / "stderr");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "");
-    fs::remove_all(dir);
 }
 
 TEST(AudioOpenFailure, ALibraryThatDoesNotLoadOrLacksAFunctionGivesNoOutput) {

@@ -18,20 +18,14 @@
 #include "runtime/wait.h"
 #include "sound/queued_tone.h"
 #include "sound/sound_grid.h"
+#include "support/run_time_errors.h"
 
 namespace tamborix {
 namespace {
 
 using Timeline = std::vector<UnitSegment>;
 
-int error_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const RunTimeError& e) {
-        return e.number();
-    }
-    return 0;
-}
+using test_support::error_of;
 
 class SpeakerTest : public ::testing::Test {
   protected:
@@ -133,8 +127,8 @@ TEST_F(SpeakerTest, ErrorCarriesTheCallersLocation) {
 }
 
 TEST_F(SpeakerTest, ZeroDurationSilencesAndHoldsWaitingTonesForTheNextOne) {
-    EXPECT_EQ(error_of([&] { speaker.sound_tone(0, 0); }), 0);  // idle: nothing to do
-    for (int i = 0; i < 3; ++i) speaker.sound_tone(2500, 2);    // 0..64, 64..128, 128..192
+    EXPECT_EQ(error_of([&] { speaker.sound_tone(0, 0); }), std::nullopt);  // idle: nothing to do
+    for (int i = 0; i < 3; ++i) speaker.sound_tone(2500, 2);  // 0..64, 64..128, 128..192
     move_to(at(80) + ClockTime(300));
     speaker.sound_tone(0, 0);  // frequency is not looked at
     EXPECT_EQ(timeline(), (Timeline{{0, 64, 477}, {64, -1, 477}}));
@@ -334,6 +328,21 @@ TEST_F(SpeakerTest, ResetCutsTheSoundingToneAndDiscardsTheQueue) {
     EXPECT_EQ(clock.now(), at(100));
     speaker.play_tune("c");  // foreground, tempo 120 again
     EXPECT_EQ(clock.now(), at(100 + 245));
+}
+
+// Tones a silencing holds back are still queued: a reset drops them too, so
+// neither the drain nor the next tone plays them.
+TEST_F(SpeakerTest, ResetDiscardsTheTonesHeldBySilencing) {
+    speaker.sound_tone(2500, 2);
+    speaker.sound_tone(2000, 1);
+    move_to(at(5));
+    speaker.sound_tone(0, 0);  // the 2000 Hz tone held
+    speaker.reset_sound();
+    speaker.drain_sound();
+    EXPECT_EQ(clock.now(), at(5)) << "the drain waited for a tone queued before the reset";
+    speaker.sound_tone(1000, 1);
+    speaker.drain_sound();
+    EXPECT_EQ(timeline(), (Timeline{{0, 5, 477}, {5, 37, 1193}}));
 }
 
 TEST_F(SpeakerTest, DrainPlaysTonesHeldBySilencing) {

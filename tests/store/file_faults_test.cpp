@@ -236,7 +236,7 @@ TEST_F(FaultTest, ANearlyFullDiskTakesALineThatFits) {
     files.open_file(1, occasion_file, FileMode::Append);
     files.write_record(1, record("NEW", "12/31", "ONE"));
     files.close_all_files();
-    EXPECT_EQ(file_bytes("TAMBORIX"), original + line_of("NEW", "12/31", "ONE"));
+    EXPECT_EQ(file_bytes("TAMBORIX"), original + record_line("NEW", "12/31", "ONE"));
     EXPECT_EQ(fs::exists("TEMP$$$"), false);
 }
 

@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string bob = line_of("BOB", "01/01", "BIRTHDAY");
+const std::string bob = record_line("BOB", "01/01", "BIRTHDAY");
 
 ReadOutcome read_file(FileTable& files, const BasicString& name = occasion_file) {
     ReadOutcome outcome;
@@ -51,7 +51,7 @@ TEST_P(FileTableTest, WritesWholeLinesAndReadsThemBack) {
     EXPECT_EQ(file_bytes("TAMBORIX"), ann);
     files.write_record(1, record("SMITH, JOHN", "", "A\"B"));
     files.close_file(1);
-    EXPECT_EQ(file_bytes("TAMBORIX"), ann + line_of("SMITH, JOHN", "", "A'B"));
+    EXPECT_EQ(file_bytes("TAMBORIX"), ann + record_line("SMITH, JOHN", "", "A'B"));
 
     // A copy need only be whole once it is closed: its lines may be held back.
     files.open_file(2, temporary_file, FileMode::Output);
@@ -75,7 +75,7 @@ TEST_P(FileTableTest, ReadsTheSameWithEitherBlockSize) {
     // Long enough for many blocks, with the end mark far from the start.
     std::string bytes;
     for (int i = 0; i < 300; ++i)
-        bytes += line_of("NAME " + std::to_string(i), "03/14", std::string(i % 40, 'x'));
+        bytes += record_line("NAME " + std::to_string(i), "03/14", std::string(i % 40, 'x'));
     bytes += "\x1a" + ann;
     write_bytes("TAMBORIX", bytes);
     EXPECT_EQ(read_file(files), read_all(bytes, FileTable::standard_block_size));
@@ -133,8 +133,8 @@ TEST_P(FileTableTest, AppendPoint) {
         {"end marks after the records", ann + "\x1a\x1a\x1a", ann},
         {"end marks from 300 bytes before the end", ann + std::string(300, '\x1a'), ann},
     };
-    const std::string first = line_of("NEW", "12/31", "ONE");
-    const std::string second = line_of("NEWER", "12/31", "TWO");
+    const std::string first = record_line("NEW", "12/31", "ONE");
+    const std::string second = record_line("NEWER", "12/31", "TWO");
     for (const AppendCase& c : cases) {
         SCOPED_TRACE(c.what);
         write_bytes("TAMBORIX", c.before);
@@ -180,7 +180,7 @@ TEST_P(FileTableTest, BytesHiddenBehindAnEndMarkAreKept) {
         // An add goes where the listing shows it, before the mark.
         const std::size_t mark = c.before.find('\x1a');
         const std::string added =
-            c.before.substr(0, mark) + line_of("NEW", "12/31", "ONE") + c.before.substr(mark);
+            c.before.substr(0, mark) + record_line("NEW", "12/31", "ONE") + c.before.substr(mark);
         files.open_file(1, occasion_file, FileMode::Append);
         files.write_record(1, record("NEW", "12/31", "ONE"));
         EXPECT_EQ(file_bytes("TAMBORIX"), added) << "adding";
@@ -378,14 +378,14 @@ TEST_P(FileTableTest, ReplaceRenamesTheWrittenCopyOverTheTarget) {
     files.close_file(2);
     files.close_file(3);
     files.replace_file(temporary_file, occasion_file, {record("ANN", "03/14", "NONE")});
-    EXPECT_EQ(file_bytes("TAMBORIX"), bob + line_of("CAROL", "02/02", "X"));
+    EXPECT_EQ(file_bytes("TAMBORIX"), bob + record_line("CAROL", "02/02", "X"));
     EXPECT_FALSE(fs::exists("TEMP$$$"));
 
     // Used once: a file under its name afterwards is none of the table's.
     write_bytes("TEMP$$$", ann);
     EXPECT_EQ(error_of([&] { files.replace_file(temporary_file, occasion_file); }),
               error::file_not_found);
-    EXPECT_EQ(file_bytes("TAMBORIX"), bob + line_of("CAROL", "02/02", "X"));
+    EXPECT_EQ(file_bytes("TAMBORIX"), bob + record_line("CAROL", "02/02", "X"));
 
     // Over a missing target.
     fs::remove("TAMBORIX");

@@ -22,24 +22,25 @@ struct PassCase {
     std::size_t passed;  // the offset the pass stops at
 };
 
-const std::string other = line_of("BOB", "01/02", "X");  // 19 bytes, January
-const std::string march = line_of("ANN", "03/14", "NONE");
+const std::string other = record_line("BOB", "01/02", "X");  // 19 bytes, January
+const std::string march = record_line("ANN", "03/14", "NONE");
 
 TEST(PassRecordsOutsideMonth, StopsAtTheFirstRecordItCannotPass) {
     const std::vector<PassCase> cases = {
         {"nothing", "", true, "03", 0},
         {"records of another month", other + other, true, "03", 38},
         {"a record of the month", other + march + other, true, "03", 19},
-        {"the month compared on the date's first two bytes", line_of("A", "0", "B"), true, "0", 0},
-        {"a date shorter than the month", line_of("A", "0", "B") + march, true, "03", 13},
-        {"an empty date and an empty month", line_of("A", "", "B") + other, true, "", 0},
+        {"the month compared on the date's first two bytes", record_line("A", "0", "B"), true, "0",
+         0},
+        {"a date shorter than the month", record_line("A", "0", "B") + march, true, "03", 13},
+        {"an empty date and an empty month", record_line("A", "", "B") + other, true, "", 0},
         {"an empty month against a date", other, true, "", 19},
         {"a one-byte month against a longer date", other, true, "0", 19},
         {"a month longer than two bytes", other, true, "01/", 19},
-        {"a date that shares only the month's second byte", line_of("A", "13/01", "B") + march,
+        {"a date that shares only the month's second byte", record_line("A", "13/01", "B") + march,
          true, "03", 17},
-        {"a date that shares only the month's first byte", line_of("A", "04/01", "B") + march, true,
-         "03", 17},
+        {"a date that shares only the month's first byte", record_line("A", "04/01", "B") + march,
+         true, "03", 17},
         {"bytes not seen yet after the line end", other, false, "03", 0},
         {"one byte seen after the line end", other + "\"", false, "03", 19},
         {"another line feed after the line end", other + "\n" + other, true, "03", 0},
@@ -50,18 +51,18 @@ TEST(PassRecordsOutsideMonth, StopsAtTheFirstRecordItCannotPass) {
         {"a blank after a closing quote", "\"A\" ,\"01/01\",\"B\"\r\n", true, "03", 0},
         {"an unquoted field", "A,\"01/01\",\"B\"\r\n", true, "03", 0},
         {"a quote inside a field", "\"A\"B\",\"01/01\",\"B\"\r\n", true, "03", 0},
-        {"a 254-byte name", line_of(std::string(254, 'N'), "01/01", "B"), true, "03", 270},
-        {"a 255-byte name", line_of(std::string(255, 'N'), "01/01", "B"), true, "03", 0},
-        {"a 255-byte date", line_of("A", std::string(255, '1'), "B"), true, "03", 0},
-        {"a 255-byte occasion", line_of("A", "01/01", std::string(255, 'O')), true, "03", 0},
+        {"a 254-byte name", record_line(std::string(254, 'N'), "01/01", "B"), true, "03", 270},
+        {"a 255-byte name", record_line(std::string(255, 'N'), "01/01", "B"), true, "03", 0},
+        {"a 255-byte date", record_line("A", std::string(255, '1'), "B"), true, "03", 0},
+        {"a 255-byte occasion", record_line("A", "01/01", std::string(255, 'O')), true, "03", 0},
         {"a 254-byte date and occasion",
-         line_of("A", "01/" + std::string(251, '1'), std::string(254, 'O')) + march, true, "03",
-         line_of("A", "01/" + std::string(251, '1'), std::string(254, 'O')).size()},
-        {"a 300-byte name", line_of(std::string(300, 'N'), "01/01", "B"), true, "03", 0},
-        {"a 1000-byte occasion", line_of("A", "01/01", std::string(1000, 'O')), true, "03", 0},
-        {"line ends and commas inside quotes", line_of("A,\r\n", "01/\n", ",") + march, true, "03",
-         19},
-        {"other bytes inside quotes", line_of("\xff\x00\x7f"s, "01\x01", "\x80") + march, true,
+         record_line("A", "01/" + std::string(251, '1'), std::string(254, 'O')) + march, true, "03",
+         record_line("A", "01/" + std::string(251, '1'), std::string(254, 'O')).size()},
+        {"a 300-byte name", record_line(std::string(300, 'N'), "01/01", "B"), true, "03", 0},
+        {"a 1000-byte occasion", record_line("A", "01/01", std::string(1000, 'O')), true, "03", 0},
+        {"line ends and commas inside quotes", record_line("A,\r\n", "01/\n", ",") + march, true,
+         "03", 19},
+        {"other bytes inside quotes", record_line("\xff\x00\x7f"s, "01\x01", "\x80") + march, true,
          "03", 17},
         {"a record cut at the end of the data", other + other.substr(0, 12), false, "03", 19},
     };
@@ -78,14 +79,14 @@ TEST(PassRecordsOutsideMonths, PassesOnlyDatesOfNoMonthInTheSet) {
     const std::vector<std::pair<PassCase, MonthSet>> cases = {
         {{"records of other months", other + other, true, "", 38}, march_and_december},
         {{"a record of one of the months", other + march, true, "", 19}, march_and_december},
-        {{"the second month", other + line_of("A", "12/01", "B"), true, "", 19},
+        {{"the second month", other + record_line("A", "12/01", "B"), true, "", 19},
          march_and_december},
-        {{"a month that is no month", line_of("A", "13/01", "B") + line_of("A", "00/01", "B"), true,
-          "", 34},
+        {{"a month that is no month",
+          record_line("A", "13/01", "B") + record_line("A", "00/01", "B"), true, "", 34},
          0x1FFE},
-        {{"a one-byte date", line_of("A", "3", "B") + march, true, "", 13}, march_and_december},
-        {{"a date of other digits", line_of("A", "3/01", "B") + line_of("A", "1a/01", "B"), true,
-          "", 33},
+        {{"a one-byte date", record_line("A", "3", "B") + march, true, "", 13}, march_and_december},
+        {{"a date of other digits", record_line("A", "3/01", "B") + record_line("A", "1a/01", "B"),
+          true, "", 33},
          0x1FFE},
         {{"every month", other + march, true, "", 0}, 0x1FFE},
         {{"no month", other + march, true, "", 41}, 0},
@@ -124,8 +125,8 @@ std::string mixed_lines(std::size_t count) {
     std::string bytes;
     for (std::size_t i = 0; i < count; ++i) {
         const std::string name(i * 7 % 40, static_cast<char>('A' + i % 26));
-        bytes += line_of(name, i % 5 == 0 ? "03/0" + std::to_string(i % 10) : "01/15",
-                         std::string(i * 11 % 30, 'o'));
+        bytes += record_line(name, i % 5 == 0 ? "03/0" + std::to_string(i % 10) : "01/15",
+                             std::string(i * 11 % 30, 'o'));
     }
     return bytes;
 }
@@ -139,8 +140,8 @@ TEST(PassRecordsOutsideMonth, ListsWhatReadingEveryRecordLists) {
         {"an empty line puts the rest out of step", other + "\r\n" + lines},
         {"a quote inside a name puts the rest out of step",
          lines.substr(0, 300) + "\"A\"B\",\"01/01\",\"03/\"\r\n" + lines},
-        {"255-byte fields", line_of(std::string(255, 'N'), "01/01", "X") + lines +
-                                line_of("A", "01/01", std::string(255, 'O')) + lines},
+        {"255-byte fields", record_line(std::string(255, 'N'), "01/01", "X") + lines +
+                                record_line("A", "01/01", std::string(255, 'O')) + lines},
         {"byte 26 after a line", lines.substr(0, 400) + "\x1a" + lines},
         {"byte 26 inside a field", other + "\"A\x1a\",\"03/01\",\"B\"\r\n" + march},
         {"blanks at the end", lines + "  "},

@@ -24,8 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string bob = line_of("BOB", "01/01", "BIRTHDAY");
-const std::string carol = line_of("CAROL", "02/02", "X");
+const std::string bob = record_line("BOB", "01/01", "BIRTHDAY");
+const std::string carol = record_line("CAROL", "02/02", "X");
 
 std::set<std::string> entries(const fs::path& directory = ".") {
     std::set<std::string> names;

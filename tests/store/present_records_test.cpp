@@ -50,17 +50,17 @@ Handed handed(std::string_view bytes, std::size_t block_size) {
 }
 
 TEST(PresentRecords, TheLinesAndTheRecordsReadAreEveryRecordInOrder) {
-    const std::string quoted = line_of("ANN", "03/14", "BIRTHDAY");
-    const std::string long_name = line_of(std::string(254, 'N'), "01/01", "X");
+    const std::string quoted = record_line("ANN", "03/14", "BIRTHDAY");
+    const std::string long_name = record_line(std::string(254, 'N'), "01/01", "X");
     const struct {
         const char* what;
         std::string bytes;
         std::size_t written;  // lines in the written form, in large blocks
     } cases[] = {
-        {"lines in the written form", quoted + line_of("", "", "") + quoted, 3},
+        {"lines in the written form", quoted + record_line("", "", "") + quoted, 3},
         {"hand-made lines between them",
          quoted + "PETER,01/02,NONE\r\n" + quoted + " \"SUE\" , \"02/02\" ,X\n" + quoted, 3},
-        {"blanks inside the quotes are the field's", line_of(" ANN ", "03/14", " X "), 1},
+        {"blanks inside the quotes are the field's", record_line(" ANN ", "03/14", " X "), 1},
         {"a field the longest a line holds", long_name + quoted, 2},
         {"a field longer", "\"" + std::string(255, 'L') + "\",\"03/14\"\r\n" + quoted, 1},
         {"a line end of more line feeds", quoted + "\n\n" + quoted + quoted, 2},

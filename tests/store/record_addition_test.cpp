@@ -64,8 +64,8 @@ TEST_F(AdditionTest, TheOldBytesThenTheNewLinesInAFreshFile) {
                                                  record("PETER", "01/02", "NONE")}));
     EXPECT_EQ(added, (std::vector<OccasionRecord>{bob, eve}));
     EXPECT_EQ(file_bytes("TAMBORIX"), ann + "PETER,01/02,NONE\r\n" +
-                                          line_of("BOB", "12/28", "BIRTHDAY") +
-                                          line_of("EVE 'E'", "12/31", "PARTY"));
+                                          record_line("BOB", "12/28", "BIRTHDAY") +
+                                          record_line("EVE 'E'", "12/31", "PARTY"));
     EXPECT_NE(inode_of("TAMBORIX"), before) << "a fresh file, never the old one rewritten";
     struct stat st {};
     ASSERT_EQ(::stat("TAMBORIX", &st), 0);
@@ -88,7 +88,7 @@ TEST_F(AdditionTest, NothingToAddChangesNothingAndMakesNoFile) {
 TEST_F(AdditionTest, AMissingFileIsCreatedWithTheLines) {
     FileTable files;
     files.add_records(temporary_file, occasion_file, always({bob}));
-    EXPECT_EQ(file_bytes("TAMBORIX"), line_of("BOB", "12/28", "BIRTHDAY"));
+    EXPECT_EQ(file_bytes("TAMBORIX"), record_line("BOB", "12/28", "BIRTHDAY"));
     EXPECT_EQ(directory_entries(), (std::vector<std::string>{"TAMBORIX"}));
 }
 
@@ -108,7 +108,7 @@ TEST_F(AdditionTest, ALinkIsRefusedWhereTheKernelCannotTellWhereItLeads) {
     fs::remove("TAMBORIX");
     write_bytes("TAMBORIX", ann);
     files.add_records(temporary_file, occasion_file, always({bob}));
-    EXPECT_EQ(file_bytes("TAMBORIX"), ann + line_of("BOB", "12/28", "BIRTHDAY"));
+    EXPECT_EQ(file_bytes("TAMBORIX"), ann + record_line("BOB", "12/28", "BIRTHDAY"));
 }
 
 TEST_F(AdditionTest, ALinkedFileIsReplacedWhereItIsAndTheLinkStays) {
@@ -118,7 +118,7 @@ TEST_F(AdditionTest, ALinkedFileIsReplacedWhereItIsAndTheLinkStays) {
     FileTable files;
     files.add_records(temporary_file, occasion_file, always({bob}));
     EXPECT_TRUE(fs::is_symlink("TAMBORIX"));
-    EXPECT_EQ(file_bytes("real/OCCASIONS"), ann + line_of("BOB", "12/28", "BIRTHDAY"));
+    EXPECT_EQ(file_bytes("real/OCCASIONS"), ann + record_line("BOB", "12/28", "BIRTHDAY"));
     EXPECT_EQ(directory_entries(), (std::vector<std::string>{"TAMBORIX", "real"}));
 }
 
@@ -148,8 +148,8 @@ TEST_F(AdditionTest, AFileItCannotReadWholeIsLeftAsItIs) {
 }
 
 TEST_F(AdditionTest, BytesHiddenBehindAnEndMarkStayBehindItAfterTheNewLines) {
-    const std::string hidden = line_of("HIDDEN", "01/01", "Y") + "\xff\r\n";
-    const std::string bob_line = line_of("BOB", "12/28", "BIRTHDAY");
+    const std::string hidden = record_line("HIDDEN", "01/01", "Y") + "\xff\r\n";
+    const std::string bob_line = record_line("BOB", "12/28", "BIRTHDAY");
     const struct {
         std::string before;
         std::string after;
@@ -202,7 +202,7 @@ class ReleasingWait final : public LockWait {
         ++waits;
         if (m_fd >= 0) {
             // The other copy adds its line, then lets go.
-            const std::string line = line_of("OTHER", "01/01", "NONE");
+            const std::string line = record_line("OTHER", "01/01", "NONE");
             ASSERT_EQ(::pwrite(m_fd, line.data(), line.size(), ::lseek(m_fd, 0, SEEK_END)),
                       static_cast<ssize_t>(line.size()));
             ::flock(m_fd, LOCK_UN);
@@ -232,8 +232,8 @@ TEST_F(AdditionTest, ItWaitsForTheLockAndReadsWhatTheOtherCopyWrote) {
                       });
     EXPECT_GE(wait.waits, 1);
     EXPECT_EQ(seen.size(), 2u) << "the other copy's line was read";
-    EXPECT_EQ(file_bytes("TAMBORIX"),
-              ann + line_of("OTHER", "01/01", "NONE") + line_of("BOB", "12/28", "BIRTHDAY"));
+    EXPECT_EQ(file_bytes("TAMBORIX"), ann + record_line("OTHER", "01/01", "NONE") +
+                                          record_line("BOB", "12/28", "BIRTHDAY"));
 }
 
 // The other copy's deletion renames its new file over the name while this
@@ -243,7 +243,7 @@ class ReplacingWait final : public LockWait {
     explicit ReplacingWait(int fd) : m_fd(fd) {}
     void wait_for_lock() override {
         if (m_fd < 0) return;
-        write_bytes("OTHER$$$", line_of("OTHER", "01/01", "NONE"));
+        write_bytes("OTHER$$$", record_line("OTHER", "01/01", "NONE"));
         fs::rename("OTHER$$$", "TAMBORIX");
         ::close(m_fd);  // and so unlocked
         m_fd = -1;
@@ -262,7 +262,7 @@ TEST_F(AdditionTest, AFileRenamedOverTheNameWhileItWaitedIsTheOneAddedTo) {
     files.set_lock_wait(wait);
     files.add_records(temporary_file, occasion_file, always({bob}));
     EXPECT_EQ(file_bytes("TAMBORIX"),
-              line_of("OTHER", "01/01", "NONE") + line_of("BOB", "12/28", "BIRTHDAY"));
+              record_line("OTHER", "01/01", "NONE") + record_line("BOB", "12/28", "BIRTHDAY"));
 }
 
 TEST_F(AdditionTest, AnotherCopysReplacementUnderTheNameIsLeftAlone) {
@@ -274,7 +274,7 @@ TEST_F(AdditionTest, AnotherCopysReplacementUnderTheNameIsLeftAlone) {
     files.add_records(temporary_file, occasion_file, always({bob}));
     ::close(other);
     EXPECT_EQ(file_bytes("TEMP$$$"), "another copy's");
-    EXPECT_EQ(file_bytes("TAMBORIX"), ann + line_of("BOB", "12/28", "BIRTHDAY"));
+    EXPECT_EQ(file_bytes("TAMBORIX"), ann + record_line("BOB", "12/28", "BIRTHDAY"));
 }
 
 TEST_F(AdditionTest, TheNewFileIsDurableBeforeItsNameAndItsNameAfter) {

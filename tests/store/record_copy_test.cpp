@@ -28,21 +28,21 @@ TEST(IsRecordLine, OnlyTheBytesWritingTheRecordGives) {
         OccasionRecord record;
         bool is_line;
     } cases[] = {
-        {"the written line", line_of("ANN", "03/14", "NONE"), ann, true},
+        {"the written line", record_line("ANN", "03/14", "NONE"), ann, true},
         {"empty fields", "\"\",\"\",\"\"\r\n", record("", "", ""), true},
         {"a line feed alone", "\"ANN\",\"03/14\",\"NONE\"\n", ann, false},
-        {"a second line feed", line_of("ANN", "03/14", "NONE") + "\n", ann, false},
+        {"a second line feed", record_line("ANN", "03/14", "NONE") + "\n", ann, false},
         {"no line end", "\"ANN\",\"03/14\",\"NONE\"", ann, false},
         {"unquoted fields", "ANN,03/14,NONE\r\n", ann, false},
         {"a blank before a quote", "\"ANN\", \"03/14\",\"NONE\"\r\n", ann, false},
-        {"other field bytes", line_of("ANN", "03/15", "NONE"), ann, false},
-        {"a 254-byte field", line_of(std::string(254, 'A'), "1", "2"),
+        {"other field bytes", record_line("ANN", "03/15", "NONE"), ann, false},
+        {"a 254-byte field", record_line(std::string(254, 'A'), "1", "2"),
          record(std::string(254, 'A'), "1", "2"), true},
         // Written, such fields are changed: their lines are never copied.
-        {"a 255-byte field", line_of(std::string(255, 'A'), "1", "2"),
+        {"a 255-byte field", record_line(std::string(255, 'A'), "1", "2"),
          record(std::string(255, 'A'), "1", "2"), false},
-        {"a quote in a field", line_of("A\"B", "1", "2"), record("A\"B", "1", "2"), false},
-        {"byte 26 in a field", line_of("A\x1a", "1", "2"), record("A\x1a", "1", "2"), false},
+        {"a quote in a field", record_line("A\"B", "1", "2"), record("A\"B", "1", "2"), false},
+        {"byte 26 in a field", record_line("A\x1a", "1", "2"), record("A\x1a", "1", "2"), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -51,7 +51,7 @@ TEST(IsRecordLine, OnlyTheBytesWritingTheRecordGives) {
 }
 
 TEST(PassRecordsNotNamed, StopsAtTheFirstNameThatMayBeOffered) {
-    const std::string bob = line_of("BOB", "01/02", "X");  // 19 bytes
+    const std::string bob = record_line("BOB", "01/02", "X");  // 19 bytes
     const struct {
         const char* what;
         std::string data;
@@ -61,21 +61,23 @@ TEST(PassRecordsNotNamed, StopsAtTheFirstNameThatMayBeOffered) {
     } cases[] = {
         {"nothing", "", "ANN", 3, 0},
         {"other names", bob + bob, "ANN", 3, 38},
-        {"a name beginning with the prefix", bob + line_of("ANNE", "1", "2") + bob, "ANN", 3, 19},
+        {"a name beginning with the prefix", bob + record_line("ANNE", "1", "2") + bob, "ANN", 3,
+         19},
         {"the prefix as the whole name", bob + ann, "ANN", 3, 19},
-        {"only the first bytes compared", line_of("BOX", "1", "2") + bob, "BOB", 3, 15},
-        {"a narrower width", line_of("BOX", "1", "2") + bob, "BO", 2, 0},
-        {"a name shorter than the width, the prefix longer", line_of("AN", "1", "2") + bob, "ANN",
-         3, 33},
-        {"a name shorter than the width, equal to the prefix", line_of("AN", "1", "2"), "AN", 3, 0},
-        {"a longer name against a short prefix", line_of("ANN", "1", "2") + bob, "AN", 3, 34},
-        {"an empty name", line_of("", "1", "2") + bob, "", 3, 0},
-        {"an empty name, a prefix", line_of("", "1", "2") + bob, "A", 3, 31},
-        {"bytes compared as they are", line_of("ann", "1", "2") + line_of("\377AN", "1", "2"),
-         "\377AN", 3, 15},
+        {"only the first bytes compared", record_line("BOX", "1", "2") + bob, "BOB", 3, 15},
+        {"a narrower width", record_line("BOX", "1", "2") + bob, "BO", 2, 0},
+        {"a name shorter than the width, the prefix longer", record_line("AN", "1", "2") + bob,
+         "ANN", 3, 33},
+        {"a name shorter than the width, equal to the prefix", record_line("AN", "1", "2"), "AN", 3,
+         0},
+        {"a longer name against a short prefix", record_line("ANN", "1", "2") + bob, "AN", 3, 34},
+        {"an empty name", record_line("", "1", "2") + bob, "", 3, 0},
+        {"an empty name, a prefix", record_line("", "1", "2") + bob, "A", 3, 31},
+        {"bytes compared as they are",
+         record_line("ann", "1", "2") + record_line("\377AN", "1", "2"), "\377AN", 3, 15},
         {"a name in another form", "ANN,\"1\",\"2\"\r\n" + bob, "BOB", 3, 0},
         {"a line feed after the line end", bob + "\n" + bob, "ANN", 3, 0},
-        {"a 255-byte name", line_of(std::string(255, 'N'), "1", "2"), "ANN", 3, 0},
+        {"a 255-byte name", record_line(std::string(255, 'N'), "1", "2"), "ANN", 3, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -127,7 +129,7 @@ class CopyRecord : public InTemporaryDirectory {
 std::string numbered_lines(std::size_t count) {
     std::string lines;
     for (std::size_t i = 0; i < count; ++i)
-        lines += line_of(std::string(i * 7 % 45, 'N'), "03/14", std::string(i % 5, 'o'));
+        lines += record_line(std::string(i * 7 % 45, 'N'), "03/14", std::string(i % 5, 'o'));
     return lines;
 }
 
@@ -137,15 +139,15 @@ TEST_F(CopyRecord, GivesTheBytesWritingEveryRecordGives) {
         {"written lines", lines},
         {"LF-only lines", "\"A\",\"B\",\"C\"\n\"D\",\"E\",\"F\"\n" + lines},
         {"CR-only lines", "\"A\",\"B\",\"C\"\r" + lines},
-        {"CR LF LF", line_of("A", "B", "C") + "\n" + lines},
+        {"CR LF LF", record_line("A", "B", "C") + "\n" + lines},
         {"unquoted fields", "A,B,C\r\n" + lines + "D,E,F\r\n"},
         {"blanks around the fields", " \"A\" , \"B\",\"C\" \r\n" + lines},
         {"a quote inside a field", lines + "\"A\"B\",\"C\",\"D\"\r\n" + lines},
-        {"byte 26 after the lines", lines + "\x1a" + line_of("X", "Y", "Z")},
+        {"byte 26 after the lines", lines + "\x1a" + record_line("X", "Y", "Z")},
         {"byte 26 inside a field", lines + "\"A\x1a\",\"B\",\"C\"\r\n"},
-        {"255-byte fields", line_of(std::string(255, 'N'), "1", "2") + lines +
-                                line_of("A", "B", std::string(255, 'O'))},
-        {"a 254-byte field", line_of(std::string(254, 'N'), "1", "2") + lines},
+        {"255-byte fields", record_line(std::string(255, 'N'), "1", "2") + lines +
+                                record_line("A", "B", std::string(255, 'O'))},
+        {"a 254-byte field", record_line(std::string(254, 'N'), "1", "2") + lines},
         {"no line end at the end", lines + "\"A\",\"B\",\"C\""},
         {"an incomplete last record", lines + "\"A\",\"B\""},
     };
@@ -163,7 +165,7 @@ TEST_F(CopyRecord, GivesTheBytesWritingEveryRecordGives) {
 TEST_F(CopyRecord, PassingNamesLeavesOutWhatReadingEveryNameLeavesOut) {
     const std::string lines = numbered_lines(300);  // more than a 4 KiB block
     const std::string mixed =
-        lines.substr(0, 500) + "A,B,C\r\n" + lines + line_of("NNNN\"X", "1", "2") + lines;
+        lines.substr(0, 500) + "A,B,C\r\n" + lines + record_line("NNNN\"X", "1", "2") + lines;
     for (const std::string removed : {"NNN", "NN", "N", "", "A", "NNNN"}) {
         for (const std::size_t block : {1, 7, 128, 4096, 65536}) {
             SCOPED_TRACE("names '" + removed + "', block " + std::to_string(block));
@@ -205,7 +207,7 @@ TEST_F(CopyRecord, PassingNamesCopiesOnlyIntoANewFile) {
 // directory flush, and it holds exactly the kept records.
 TEST_F(CopyRecord, WritebackOfTheNewFileStartsOnWrittenBytesBeforeItsFlush) {
     const std::string lines = numbered_lines(40000);  // about 1.5 MB
-    write_bytes(directory() / "TAMBORIX", lines + line_of("QQQ", "03/14", "") + lines);
+    write_bytes(directory() / "TAMBORIX", lines + record_line("QQQ", "03/14", "") + lines);
     const std::string kept = lines + lines;
     LoggingFileSystem logging;
     {

@@ -29,7 +29,7 @@ const std::vector<ReaderCase>& reader_cases() {
         {"ANN 03/14 NONE", ann, {{"ANN", "03/14", "NONE"}}, false},
         {"empty fields", "\"\",\"\",\"\"\r\n", {{"", "", ""}}, false},
         {"quoted comma",
-         line_of("SMITH, JOHN", "01/02", "X"),
+         record_line("SMITH, JOHN", "01/02", "X"),
          {{"SMITH, JOHN", "01/02", "X"}},
          false},
         {"blanks before opening quotes skipped",
@@ -73,7 +73,7 @@ const std::vector<ReaderCase>& reader_cases() {
          {{"A", "B", "C"}, {"D", "E", "F"}},
          false},
         {"CRLF lines",
-         line_of("A", "B", "C") + line_of("D", "E", "F"),
+         record_line("A", "B", "C") + record_line("D", "E", "F"),
          {{"A", "B", "C"}, {"D", "E", "F"}},
          false},
         {"LF CR is one line end",
@@ -89,11 +89,11 @@ const std::vector<ReaderCase>& reader_cases() {
          {{"A", "B", "C"}},
          false},
         {"byte 26 in the middle ends the data",
-         ann + "\x1a" + line_of("BOB", "01/01", "X"),
+         ann + "\x1a" + record_line("BOB", "01/01", "X"),
          {{"ANN", "03/14", "NONE"}},
          false},
         {"byte 26 right after a 128-byte line",
-         line_of(std::string(113, 'N'), "03/14", "") + "\x1a" + ann,
+         record_line(std::string(113, 'N'), "03/14", "") + "\x1a" + ann,
          {{std::string(113, 'N'), "03/14", ""}},
          false},
         {"byte 26 inside quotes leaves the field incomplete",
@@ -114,15 +114,16 @@ const std::vector<ReaderCase>& reader_cases() {
          {{"ANN", "03/14", "NONE"}},
          true},
         {"empty line between records puts the rest one field out of step",
-         line_of("A", "B", "C") + "\r\n" + line_of("D", "E", "F") + line_of("G", "H", "I"),
+         record_line("A", "B", "C") + "\r\n" + record_line("D", "E", "F") +
+             record_line("G", "H", "I"),
          {{"A", "B", "C"}, {"", "D", "E"}, {"F", "G", "H"}},
          true},
         {"a 254-byte field is read whole",
-         line_of(std::string(254, 'A'), "03/14", "NONE"),
+         record_line(std::string(254, 'A'), "03/14", "NONE"),
          {{std::string(254, 'A'), "03/14", "NONE"}},
          false},
         {"a quoted 255-byte field leaves its closing quote to start the next field",
-         line_of(a255, "03/14", "NONE"),
+         record_line(a255, "03/14", "NONE"),
          {{a255, ",", "03/14\""}},
          true},
         {"an unquoted 255-byte field leaves its comma to start the next field",
@@ -170,7 +171,7 @@ TEST_P(RecordReaderTest, FieldByFieldAroundTheEndOfData) {
 
 TEST_P(RecordReaderTest, NeverReadsPastTheLengthAtOpen) {
     // The source holds a second line that is not part of the file as opened.
-    const std::string bytes = ann + line_of("BOB", "01/01", "X");
+    const std::string bytes = ann + record_line("BOB", "01/01", "X");
     MemorySource source(bytes);
     RecordReader reader(source, ann.size(), GetParam());
     const ReadOutcome got = read_all(reader);

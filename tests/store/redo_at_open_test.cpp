@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 using RedoAtOpenTest = InTemporaryDirectory;
 
 const OccasionRecord bob = record("BOB", "12/28", "BIRTHDAY");
-const std::string bob_line = line_of("BOB", "12/28", "BIRTHDAY");
+const std::string bob_line = record_line("BOB", "12/28", "BIRTHDAY");
 
 std::set<std::string> directory_entries() {
     std::set<std::string> names;
@@ -133,7 +133,7 @@ TEST_F(RedoAtOpenTest, AnythingElseUnderTheScratchNameIsLeftAlone) {
 TEST_F(RedoAtOpenTest, AnAddReadsTheFileOnlyWhereItsEndIsNotKnown) {
     std::string contents;
     for (int i = 0; i < 1000; ++i)
-        contents += line_of("NAME " + std::to_string(i), "03/14", "NONE");
+        contents += record_line("NAME " + std::to_string(i), "03/14", "NONE");
     write_bytes("TAMBORIX", contents);
     LoggingFileSystem logging;
     FileTable files(logging, FileTable::large_block_size);
@@ -155,7 +155,7 @@ TEST_F(RedoAtOpenTest, AnAddReadsTheFileOnlyWhereItsEndIsNotKnown) {
     // line goes after the other copy's.
     FileTable other;
     add(other, record("OTHER", "01/01", "NONE"));
-    contents += line_of("OTHER", "01/01", "NONE");
+    contents += record_line("OTHER", "01/01", "NONE");
     logging.bytes_read.clear();
     add(files, bob);
     EXPECT_EQ(logging.bytes_read["TAMBORIX"], contents.size());

@@ -87,24 +87,8 @@ std::string describe(const ReadOutcome& outcome) {
     return out.str();
 }
 
-std::optional<int> error_of(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const RunTimeError& e) {
-        return e.number();
-    }
-    return std::nullopt;
-}
-
 OccasionRecord record(std::string_view name, std::string_view date, std::string_view occasion) {
     return {BasicString(name), BasicString(date), BasicString(occasion)};
-}
-
-std::string line_of(std::string_view name, std::string_view date, std::string_view occasion) {
-    std::string line = "\"";
-    line.append(name).append("\",\"").append(date).append("\",\"").append(occasion);
-    line += "\"\r\n";
-    return line;
 }
 
 void delete_records(FileTable& files, const std::function<bool(const OccasionRecord&)>& removes,
@@ -141,16 +125,14 @@ void write_bytes(const std::filesystem::path& path, std::string_view bytes) {
 
 void InTemporaryDirectory::SetUp() {
     m_previous = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "store-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    m_directory = pattern;
+    m_made.emplace();
+    m_directory = m_made->path();
     std::filesystem::current_path(m_directory);
 }
 
 void InTemporaryDirectory::TearDown() {
     std::filesystem::current_path(m_previous);
-    std::error_code ignored;
-    std::filesystem::remove_all(m_directory, ignored);
+    m_made.reset();
 }
 
 }  // namespace tamborix::test

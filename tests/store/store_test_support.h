@@ -16,6 +16,9 @@
 #include "store/file_table.h"
 #include "store/occasion_record.h"
 #include "store/record_reader.h"
+#include "support/occasion_lines.h"
+#include "support/run_time_errors.h"
+#include "support/temporary_directory.h"
 
 namespace tamborix::test {
 
@@ -46,15 +49,15 @@ inline void PrintTo(const ReadOutcome& outcome, std::ostream* out) {
 }
 
 // The run-time error number fn raises, or nothing when it returns.
-std::optional<int> error_of(const std::function<void()>& fn);
+using test_support::error_of;
 
 OccasionRecord record(std::string_view name, std::string_view date, std::string_view occasion);
-std::string line_of(std::string_view name, std::string_view date, std::string_view occasion);
+using test_support::record_line;
 
 inline const BasicString occasion_file = "TAMBORIX";
 inline const BasicString temporary_file = "TEMP$$$";
 // The line of the record every suite starts from.
-inline const std::string ann = line_of("ANN", "03/14", "NONE");
+inline const std::string ann = record_line("ANN", "03/14", "NONE");
 
 // A deletion as the program runs it, file 1 open to add, 2 read, 3 the new
 // file: the records `removes` picks are left out, and `meanwhile` runs
@@ -74,6 +77,7 @@ class InTemporaryDirectory : public ::testing::Test {
 
   private:
     std::filesystem::path m_previous;
+    std::optional<test_support::TemporaryDirectory> m_made;
     std::filesystem::path m_directory;
 };
 

@@ -17,8 +17,8 @@ namespace {
 
 using Files = std::map<std::string, std::string>;
 
-const std::string bob = line_of("BOB", "01/01", "BIRTHDAY");
-const std::string new_line = line_of("NEW", "12/31", "ONE");
+const std::string bob = record_line("BOB", "01/01", "BIRTHDAY");
+const std::string new_line = record_line("NEW", "12/31", "ONE");
 
 TEST(TableWithoutDisk, AddsAndDeletesLeaveExactlyTheirBytes) {
     const struct {

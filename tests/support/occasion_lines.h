@@ -8,7 +8,9 @@
 
 namespace tamborix::test_support {
 
-// One line of the occasion file as the program writes it.
+// One line of the occasion file as the program writes it, the fields
+// between quotes as given, built here and not by the program's own writer,
+// so that the store's tests and the program's can check that writer.
 std::string record_line(std::string_view name, std::string_view date, std::string_view occasion);
 
 // "07" for 7.
