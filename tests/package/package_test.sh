@@ -123,6 +123,8 @@ else
     echo "this tamborix has no -C yet: not tried"
 fi
 
+"$root/tests/package/completion_test.sh" /usr/share/bash-completion/completions/tamborix >/dev/null ||
+    fail "the installed completion"
 # bash-completion's loader finds the completion by the command's name.
 check_equal "the completion, loaded on demand" "complete -F _tamborix tamborix" \
     "$(bash -c '. /usr/share/bash-completion/bash_completion
