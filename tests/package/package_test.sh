@@ -53,7 +53,7 @@ if ! (cd "$work/tamborix" &&
 fi
 echo "built $(basename "$deb")"
 
-lintian_tags=$(lintian --pedantic "$work"/tamborix_"${package_version}"_"$arch".changes 2>/dev/null)
+lintian_tags=$(lintian --info --pedantic "$work"/tamborix_"${package_version}"_"$arch".changes 2>/dev/null)
 errors_and_warnings=$(grep -E '^[EW]: ' <<<"$lintian_tags")
 check_equal "lintian: no error and no warning" "" "$errors_and_warnings"
 echo "lintian: $(grep -c -E '^[IP]: ' <<<"$lintian_tags") info and pedantic tags"
