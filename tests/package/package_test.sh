@@ -52,6 +52,11 @@ if ! (cd "$work/tamborix" &&
     exit 1
 fi
 echo "built $(basename "$deb")"
+# The suite needs terminals and minutes; the package builds the programs only.
+if grep -q -E 'Building CXX object (tests|bench)/' "$work/build.log"; then
+    grep -m 3 -E 'Building CXX object (tests|bench)/' "$work/build.log" | sed 's/^/    /'
+    fail "the package's build built tests or benchmarks"
+fi
 
 lintian_tags=$(lintian --info --pedantic "$work"/tamborix_"${package_version}"_"$arch".changes 2>/dev/null)
 errors_and_warnings=$(grep -E '^[EW]: ' <<<"$lintian_tags")
@@ -75,8 +80,8 @@ check_equal "the package's files" "\
 unpacked=$work/unpacked
 dpkg-deb -x "$deb" "$unpacked"
 for program in usr/bin/tamborix usr/libexec/tamborix/tamborix-exchange; do
-    readelf -d "$unpacked/$program" | grep -q 'BIND_NOW' || fail "$program is not bound now"
-    readelf -l "$unpacked/$program" | grep -q 'GNU_RELRO' || fail "$program has no RELRO"
+    grep -q BIND_NOW <<<"$(readelf -d "$unpacked/$program")" || fail "$program is not bound now"
+    grep -q GNU_RELRO <<<"$(readelf -l "$unpacked/$program")" || fail "$program has no RELRO"
 done
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -84,7 +89,7 @@ if [ "$(id -u)" -ne 0 ]; then
     [ "$failures" -eq 0 ]
     exit
 fi
-if dpkg-query -W -f='${Status}' tamborix 2>/dev/null | grep -q ' installed$'; then
+if [[ $(dpkg-query -W -f='${Status}' tamborix 2>/dev/null) == *' installed' ]]; then
     echo "tamborix is installed already: the installation is not tried, to leave it as it is"
     [ "$failures" -eq 0 ]
     exit
@@ -116,7 +121,8 @@ check_equal "tamborix --list 12" "$expected_list" "$(cd "$home" && /usr/bin/tamb
 # The program finds its helper in ../libexec/tamborix beside /usr/bin.
 check_equal "tamborix --export-ics: one event" 1 \
     "$(cd "$home" && /usr/bin/tamborix --export-ics 2>/dev/null | grep -c '^BEGIN:VEVENT')"
-if /usr/bin/tamborix --help | grep -q -- '-C'; then
+# (The help is read whole: a reader that leaves early ends the program by SIGPIPE.)
+if grep -q -- '-C' <<<"$(/usr/bin/tamborix --help)"; then
     check_equal "tamborix -C DIR --list 12, from another directory" "$expected_list" \
         "$(cd / && /usr/bin/tamborix -C "$home" --list 12)"
 else
