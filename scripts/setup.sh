@@ -3,7 +3,8 @@
 # through sudo; packages already installed are left alone. Prints one line
 # when it installs anything, and apt's own output only when that fails.
 #
-#   scripts/setup.sh [--run] [--test] [--real-terminals] [--linux-console] [package...]
+#   scripts/setup.sh [--run] [--test] [--real-terminals] [--linux-console] [--package]
+#                    [package...]
 #
 #   --run             building and running the program
 #   --test            that, and building and running the tests (the default)
@@ -14,6 +15,8 @@
 #   --linux-console   that, and QEMU, Debian's kernel and a static busybox for
 #                     the test on the Linux console of a virtual machine
 #                     (about 70 MB to download); it skips without them
+#   --package         the Debian tools that build, lint, install and remove
+#                     the package (tests/package/package_test.sh)
 #   package...        more packages, for example a compiler for fuzzing
 #
 # A new dependency goes into the set of the job that needs it.
@@ -26,6 +29,7 @@ test_packages=(libgtest-dev libgmock-dev libvterm-dev faketime tmux util-linux e
 real_terminal_packages=(xvfb xterm alacritty kitty rxvt-unicode stterm imagemagick xdotool
                         fonts-dejavu-core pulseaudio pulseaudio-utils libasound2-plugins)
 linux_console_packages=(qemu-system-x86 linux-image-amd64 busybox-static)
+package_packages=(debhelper dpkg-dev fakeroot lintian man-db bash-completion)
 
 packages=()
 optional=()
@@ -36,6 +40,7 @@ while [ $# -gt 0 ]; do
         --test) chosen=test ;;
         --real-terminals) chosen=test; optional+=("${real_terminal_packages[@]}") ;;
         --linux-console) chosen=test; optional+=("${linux_console_packages[@]}") ;;
+        --package) packages+=("${package_packages[@]}") ;;
         -*) echo "setup.sh: unknown option $1" >&2; exit 2 ;;
         *) packages+=("$1") ;;
     esac

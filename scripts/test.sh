@@ -2,7 +2,8 @@
 # Sets up, builds and runs every test, in phases: the formatting check, a
 # plain build, the same suites under AddressSanitizer with
 # UndefinedBehaviorSanitizer, the threaded and end-to-end suites under
-# ThreadSanitizer, then every fuzz target for a bounded time.
+# ThreadSanitizer, every fuzz target for a bounded time, then the Debian
+# package built, linted, installed and removed (tests/package/package_test.sh).
 #
 # Each phase prints one line when it starts and one when it ends (passed,
 # failed, time); of the tests only a failing one's whole output is shown.
@@ -14,10 +15,10 @@
 #   TAMBORIX_FUZZ_SECONDS=10 scripts/test.sh            # shorter fuzzing
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh" --real-terminals --linux-console || exit 1
+"$root/scripts/setup.sh" --real-terminals --linux-console --package || exit 1
 jobs=$(nproc)
 
-phases=" ${TAMBORIX_TEST_PHASES:-formatting plain asan tsan fuzz} "
+phases=" ${TAMBORIX_TEST_PHASES:-formatting plain asan tsan fuzz package} "
 wanted() { [[ $phases == *" $1 "* ]]; }
 
 all_passed=0
@@ -125,6 +126,19 @@ if wanted fuzz; then
         [ "$fuzz_failed" -gt 0 ] || fuzz_failed=1
     fi
     end_phase "$fuzz_passed" "$fuzz_failed"
+fi
+
+if wanted package; then
+    package_log=$root/build/test-package.log
+    mkdir -p "$root/build"
+    begin_phase package "the Debian package from HEAD: built, linted, installed, run, removed"
+    if JOBS=$jobs "$root/tests/package/package_test.sh" >"$package_log" 2>&1; then
+        end_phase 1 0
+    else
+        grep -E '^(FAILED|    )' "$package_log" | head -n 40 | sed 's/^/    /'
+        echo "    whole log: ${package_log#"$root"/}"
+        end_phase 0 1
+    fi
 fi
 
 echo "$all_passed passed, $all_failed failed"
