@@ -63,6 +63,40 @@ TEST_F(Commands, WrongArgumentsAreRefusedInOneLineWithStatus2) {
     }
 }
 
+// Each bad argument named as what it is, in the whole line the program
+// writes; the words of a bad number are the command's own.
+TEST_F(Commands, EveryBadArgumentIsNamedAsWhatItIs) {
+    const std::string hint = " (try 'tamborix --help')\n";
+    const std::pair<const char*, std::string> cases[] = {
+        {"--foo", "tamborix: unknown option '--foo'" + hint},
+        {"-hV", "tamborix: unknown option '-hV'" + hint},
+        {"--list -- --foo", "tamborix: unexpected argument '--foo'" + hint},
+        {"-- --list", "tamborix: unexpected argument '--list'" + hint},
+        {"--list -- 2", "tamborix: unexpected argument '2'" + hint},
+        {"--export-ics -- a.ics", "tamborix: unexpected argument 'a.ics'" + hint},
+        {"--import --", "tamborix: --import needs at least one FILE" + hint},
+        {"--list 2 -C", "tamborix: -C needs a directory" + hint},
+        {"--directory", "tamborix: --directory needs a directory" + hint},
+        {"--upcoming -1", "tamborix: --upcoming: '-1' is no number of days; give 1 to 366\n"},
+        {"--upcoming=-1", "tamborix: --upcoming: '-1' is no number of days; give 1 to 366\n"},
+        {"--list -3 -C .", "tamborix: --list: '-3' is no month; give 1 to 12\n"},
+        {"--list=", "tamborix: --list: '' is no month; give 1 to 12\n"},
+    };
+    for (const auto& [arguments, expected] : cases) {
+        const Outcome outcome = run(arguments);
+        EXPECT_EQ(outcome.status, 2) << arguments;
+        EXPECT_EQ(outcome.output, "") << arguments;
+        EXPECT_EQ(outcome.errors, expected) << arguments;
+    }
+    // "--" with nothing after it, or with the files of --import: no refusal.
+    write_occasions(record_line("ANN", "02/28", "BIRTHDAY"));
+    for (const char* arguments : {"--list --", "--list 2 --", "-C . --list --"}) {
+        const Outcome outcome = run(arguments, pinned_date("2027-02-28"));
+        EXPECT_EQ(outcome.errors, "") << arguments;
+        EXPECT_EQ(outcome.status, 0) << arguments;
+    }
+}
+
 TEST_F(Commands, WithoutATerminalTheScreensSaySoAndFail) {
     for (const char* arguments : {"", "--mute"}) {
         const Outcome outcome = run(arguments);
