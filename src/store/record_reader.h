@@ -56,6 +56,10 @@ class RecordReader {
     bool read_to_length() const { return offset() == m_length_at_open; }
     // The file offset of the next unread byte.
     std::uint64_t offset() const { return m_block_offset + m_index; }
+    // Where the bytes come from, and how far they are read: a second reader
+    // of them reads the same data.
+    ByteSource& source() const { return m_source; }
+    std::uint64_t length_at_open() const { return m_length_at_open; }
     // The bytes read since `start` (an earlier offset()), while they are
     // all still in the block; nothing once the block has moved past them.
     std::optional<std::string_view> bytes_since(std::uint64_t start) const;

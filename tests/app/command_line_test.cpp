@@ -221,15 +221,26 @@ TEST_F(Commands, ArgumentsInMessagesNeverCarryControlBytes) {
     }
 }
 
-TEST_F(Commands, ADamagedFileIsOneLineOnStandardErrorAndStatus1) {
-    write_occasions(record_line("ANN", "02/28", "BIRTHDAY") + "\"BOB\",\"02/05\"\r\n");
-    const Outcome outcome = run("--list", pinned_date("2027-02-28"));
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.output, "") << "nothing half-listed";
-    EXPECT_TRUE(one_line(outcome.errors)) << outcome.errors;
-    EXPECT_NE(outcome.errors.find("TAMBORIX"), std::string::npos) << outcome.errors;
-    EXPECT_NE(outcome.errors.find("Error 62"), std::string::npos) << outcome.errors;
-    EXPECT_NE(outcome.errors.find("damaged"), std::string::npos) << outcome.errors;
+// A damaged file stops the listings before a line is written, with one line
+// on standard error that names the line of the file and what is wrong.
+TEST_F(Commands, ADamagedFileIsNamedByItsLineOnStandardErrorWithStatus1) {
+    const std::string ann = record_line("ANN", "02/28", "BIRTHDAY");
+    const std::pair<std::string, const char*> damages[] = {
+        {ann + "\r\n", "line 2 is empty"},
+        {ann + ann + "\"BOB\",\"02/05\"\r\n", "line 3 has two fields"},
+        {ann + "\"BOB\",\"02/05\",\"BIRTH", "line 2 is not finished"},
+    };
+    for (const auto& [file, reason] : damages) {
+        write_occasions(file);
+        for (const char* arguments : {"--list", "--upcoming"}) {
+            const Outcome outcome = run(arguments, pinned_date("2027-02-28"));
+            EXPECT_EQ(outcome.status, 1) << arguments << ": " << reason;
+            EXPECT_EQ(outcome.output, "") << "nothing half-listed";
+            EXPECT_EQ(outcome.errors,
+                      std::string("tamborix: cannot list TAMBORIX: ") + reason + " (error 62)\n");
+        }
+        EXPECT_EQ(occasions(), file) << "only read";
+    }
 }
 
 }  // namespace
