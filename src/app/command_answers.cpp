@@ -59,7 +59,14 @@ int list_upcoming(const CommandLine& command_line) {
     std::string lines;
     try {
         FileTable files(FileTable::large_block_size);
-        lines = upcoming_list(files, *today, days, LocaleText::of_environment());
+        const LocaleText text = LocaleText::of_environment();
+        lines = upcoming_list(files, *today, days, text, [&](const OccasionRecord& record) {
+            std::fprintf(stderr,
+                         "tamborix: --upcoming: left out %s: its date '%s' is no day of the "
+                         "calendar\n",
+                         text.show(record.name.bytes()).c_str(),
+                         text.show(record.date.bytes()).c_str());
+        });
     } catch (const RunTimeError& error) {
         report_file_error("list", error);
         return 1;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,7 +68,12 @@ std::optional<int> parse_days(std::string_view typed);
 // Today from a date string MM-DD-YYYY.
 std::optional<CalendarDate> calendar_date_of(std::string_view date_string);
 
+// Called with each record whose date names no day of the calendar, which
+// never falls.
+using NoDayRecord = std::function<void(const OccasionRecord&)>;
+
 // The lines of the coming occasions from the occasion file.
-std::string upcoming_list(FileTable& files, CalendarDate today, int days, const LocaleText& text);
+std::string upcoming_list(FileTable& files, CalendarDate today, int days, const LocaleText& text,
+                          const NoDayRecord& no_day = {});
 
 }  // namespace tamborix

@@ -3,6 +3,7 @@
 // consumes that end, so every later read meets it again.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -44,6 +45,9 @@ class RecordReader {
     void pass_records_outside_month(std::string_view month);
     // The same for dates outside a set of months (month_scan.h).
     void pass_records_outside_months(std::uint16_t months);
+    // The same, stopping also at every date that names no day (month_scan.h).
+    void pass_days_outside_months(std::uint16_t months,
+                                  const std::array<std::uint8_t, 13>& longest);
     // The same over the records in the written form whose name's first
     // `width` bytes (the whole name when shorter) are not `prefix`; their
     // bytes, exactly as read, go to `passed` in runs of whole lines, each
