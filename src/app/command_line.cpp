@@ -63,12 +63,13 @@ std::string name_of(const OptionRow& row) {
 }
 
 // An operand of --import, or a value of an option that takes one: a word
-// that is no option. "-" is standard input; "-1" is a (wrong) number, named
-// as such rather than as an unknown option.
+// that is no option; "-" is standard input.
 bool is_operand(std::string_view word) {
     return !word.starts_with("-") || word == "-";
 }
 
+// "--upcoming -1": a value, so that the bad number is named as a bad number
+// rather than as an unknown option.
 bool is_negative_number(std::string_view word) {
     return word.size() >= 2 && word[0] == '-' && word[1] >= '0' && word[1] <= '9';
 }

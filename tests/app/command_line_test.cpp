@@ -31,7 +31,8 @@ TEST_F(Commands, HelpAndVersionAnswerWithoutATerminal) {
     EXPECT_TRUE(one_line(run("--version").output));
     // The usage names every option.
     const std::string usage = run("--help").output;
-    for (const char* option : {"--mute", "--list", "-h", "--help", "-V", "--version"})
+    for (const char* option :
+         {"--mute", "--list", "-h", "--help", "-V", "--version", "-C DIR", "--directory", "--  "})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 
