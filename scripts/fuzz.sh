@@ -30,7 +30,7 @@ fi
 failed=()
 built=()
 for t in "${targets[@]}"; do
-    if cmake --build "$build" -j"$(nproc)" --target "$t" >"$build/build-$t.log" 2>&1; then
+    if cmake --build "$build" -j"${JOBS:-$(nproc)}" --target "$t" >"$build/build-$t.log" 2>&1; then
         built+=("$t")
     else
         echo "$t: does not build; see $build/build-$t.log"

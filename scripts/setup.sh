@@ -22,8 +22,8 @@
 # A new dependency goes into the set of the job that needs it.
 set -euo pipefail
 
-run_packages=(cmake g++ make pkg-config libasound2-dev libncurses-dev ncurses-base libical-dev
-              libicu-dev)
+run_packages=(cmake g++ make ccache pkg-config libasound2-dev libncurses-dev ncurses-base
+              libical-dev libicu-dev)
 test_packages=(libgtest-dev libgmock-dev libvterm-dev faketime tmux util-linux e2fsprogs
                clang-format python3-icalendar khal calcurse)
 real_terminal_packages=(xvfb xterm alacritty kitty rxvt-unicode stterm imagemagick xdotool

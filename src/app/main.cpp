@@ -15,6 +15,7 @@
 #include "app/commands/exchange_helper.h"
 #include "app/commands/locale_text.h"
 #include "app/console_lock_wait.h"
+#include "app/commands/working_directory.h"
 #include "app/screens/program.h"
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
@@ -84,6 +85,13 @@ int main(int argc, char** argv) {
     using namespace tamborix;
     const CommandLine command_line =
         parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+    // The helper is started from the directory the program was started in,
+    // with the same arguments, and enters the directories itself.
+    const bool in_helper =
+        command_line.error.empty() && (command_line.command == Command::ExportCalendar ||
+                                       command_line.command == Command::Import);
+    if (command_line.error.empty() && !in_helper && !enter_directories(command_line.directories))
+        return usage_status;
     if (command_line.command != Command::Run || !command_line.error.empty()) {
         return answer_without_terminal(command_line, [argv](const CommandLine& exchange) {
             return run_exchange_helper(

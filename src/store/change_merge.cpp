@@ -7,6 +7,7 @@
 #include "store/handle_source.h"
 #include "store/record_line.h"
 #include "store/record_reader.h"
+#include "store/unfinished_data.h"
 
 namespace tamborix {
 
@@ -29,7 +30,7 @@ std::uint64_t write_merged_records(FileSystem& file_system, FileSystem::Handle p
     OccasionRecord record;
     while (!reader.at_end_of_data()) {
         if (!read_record_into(reader, record))
-            throw FileFailure(error::input_past_end, "its last line is not complete");
+            throw FileFailure(error::input_past_end, unfinished_data_reason(reader));
         const std::string line = encode_record_line(record);
         const auto gone = std::find_if(removed.begin(), removed.end(), [&](const auto& r) {
             return encode_record_line(r) == line;

@@ -49,6 +49,7 @@
 #include "store/record_reader.h"
 #include "store/redo_record.h"
 #include "store/replacement_file.h"
+#include "store/unfinished_data.h"
 
 namespace tamborix {
 
@@ -408,7 +409,11 @@ void FileTable::read_record_into(int number, OccasionRecord& record, Where where
     file.record_start = file.reader->offset();
     const bool whole = at_place(where, "read", file.path,
                                 [&] { return tamborix::read_record_into(*file.reader, record); });
-    if (!whole) raise_error(error::input_past_end, where);
+    if (!whole) {
+        const std::string reason = at_place(where, "read", file.path,
+                                            [&] { return unfinished_data_reason(*file.reader); });
+        raise_error(error::input_past_end, "cannot read " + file.path + ": " + reason, where);
+    }
 }
 
 void FileTable::pass_records_outside_month(int number, const BasicString& month, Where where) {
@@ -420,6 +425,13 @@ void FileTable::pass_records_outside_month(int number, const BasicString& month,
 void FileTable::pass_records_outside_months(int number, std::uint16_t months, Where where) {
     OpenFile& file = input_file_of(number, where);
     at_place(where, "read", file.path, [&] { file.reader->pass_records_outside_months(months); });
+}
+
+void FileTable::pass_days_outside_months(int number, std::uint16_t months,
+                                         const std::array<std::uint8_t, 13>& longest, Where where) {
+    OpenFile& file = input_file_of(number, where);
+    at_place(where, "read", file.path,
+             [&] { file.reader->pass_days_outside_months(months, longest); });
 }
 
 // Writes whole lines where an Output file ends; on failure none of them

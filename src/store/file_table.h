@@ -3,6 +3,7 @@
 // with the number that names its cause, at the caller's place.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -71,6 +72,11 @@ class FileTable {
     // month m: what is read after it may fall in one of them.
     void pass_records_outside_months(int number, std::uint16_t months,
                                      Where where = Where::current());
+    // The same, stopping also at every record dated no day of the calendar,
+    // the longest day of month m at index m.
+    void pass_days_outside_months(int number, std::uint16_t months,
+                                  const std::array<std::uint8_t, 13>& longest,
+                                  Where where = Where::current());
     void write_record(int number, const OccasionRecord& record, Where where = Where::current());
     // Writes `record`, the one just read from `from`, to `to` as
     // write_record does; when its line was read exactly as writing it gives,

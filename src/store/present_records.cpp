@@ -2,6 +2,7 @@
 
 #include "runtime/run_time_error.h"
 #include "store/file_system.h"
+#include "store/unfinished_data.h"
 #include "store/written_form.h"
 
 namespace tamborix {
@@ -67,7 +68,7 @@ void ReadRecords::each(const WrittenLine& written, const ReadRecord& read) {
             [&](std::string_view run) { each_written_record(run, written); });
         if (m_reader.at_end_of_data()) return;
         if (!read_record_into(m_reader, record))
-            throw FileFailure(error::input_past_end, "its last line is not complete");
+            throw FileFailure(error::input_past_end, unfinished_data_reason(m_reader));
         read(record);
     }
 }

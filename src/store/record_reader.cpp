@@ -162,6 +162,15 @@ void RecordReader::pass_records_outside_months(std::uint16_t months) {
         [](std::string_view) {});
 }
 
+void RecordReader::pass_days_outside_months(std::uint16_t months,
+                                            const std::array<std::uint8_t, 13>& longest) {
+    pass_block_by_block(
+        [months, &longest](std::string_view data, bool ends_data, std::size_t from) {
+            return tamborix::pass_days_outside_months(data, ends_data, from, months, longest);
+        },
+        [](std::string_view) {});
+}
+
 void RecordReader::pass_records_not_named(std::string_view prefix, std::size_t width,
                                           const std::function<void(std::string_view)>& passed) {
     pass_block_by_block(

@@ -3,6 +3,7 @@
 // consumes that end, so every later read meets it again.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -44,6 +45,9 @@ class RecordReader {
     void pass_records_outside_month(std::string_view month);
     // The same for dates outside a set of months (month_scan.h).
     void pass_records_outside_months(std::uint16_t months);
+    // The same, stopping also at every date that names no day (month_scan.h).
+    void pass_days_outside_months(std::uint16_t months,
+                                  const std::array<std::uint8_t, 13>& longest);
     // The same over the records in the written form whose name's first
     // `width` bytes (the whole name when shorter) are not `prefix`; their
     // bytes, exactly as read, go to `passed` in runs of whole lines, each
@@ -56,6 +60,10 @@ class RecordReader {
     bool read_to_length() const { return offset() == m_length_at_open; }
     // The file offset of the next unread byte.
     std::uint64_t offset() const { return m_block_offset + m_index; }
+    // Where the bytes come from, and how far they are read: a second reader
+    // of them reads the same data.
+    ByteSource& source() const { return m_source; }
+    std::uint64_t length_at_open() const { return m_length_at_open; }
     // The bytes read since `start` (an earlier offset()), while they are
     // all still in the block; nothing once the block has moved past them.
     std::optional<std::string_view> bytes_since(std::uint64_t start) const;

@@ -31,7 +31,8 @@ TEST_F(Commands, HelpAndVersionAnswerWithoutATerminal) {
     EXPECT_TRUE(one_line(run("--version").output));
     // The usage names every option.
     const std::string usage = run("--help").output;
-    for (const char* option : {"--mute", "--list", "-h", "--help", "-V", "--version"})
+    for (const char* option :
+         {"--mute", "--list", "-h", "--help", "-V", "--version", "-C DIR", "--directory", "--  "})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 
@@ -60,6 +61,40 @@ TEST_F(Commands, WrongArgumentsAreRefusedInOneLineWithStatus2) {
         EXPECT_EQ(outcome.output, "") << arguments;
         EXPECT_TRUE(one_line(outcome.errors)) << arguments << ": " << outcome.errors;
         EXPECT_NE(outcome.errors.find(names), std::string::npos) << outcome.errors;
+    }
+}
+
+// Each bad argument named as what it is, in the whole line the program
+// writes; the words of a bad number are the command's own.
+TEST_F(Commands, EveryBadArgumentIsNamedAsWhatItIs) {
+    const std::string hint = " (try 'tamborix --help')\n";
+    const std::pair<const char*, std::string> cases[] = {
+        {"--foo", "tamborix: unknown option '--foo'" + hint},
+        {"-hV", "tamborix: unknown option '-hV'" + hint},
+        {"--list -- --foo", "tamborix: unexpected argument '--foo'" + hint},
+        {"-- --list", "tamborix: unexpected argument '--list'" + hint},
+        {"--list -- 2", "tamborix: unexpected argument '2'" + hint},
+        {"--export-ics -- a.ics", "tamborix: unexpected argument 'a.ics'" + hint},
+        {"--import --", "tamborix: --import needs at least one FILE" + hint},
+        {"--list 2 -C", "tamborix: -C needs a directory" + hint},
+        {"--directory", "tamborix: --directory needs a directory" + hint},
+        {"--upcoming -1", "tamborix: --upcoming: '-1' is no number of days; give 1 to 366\n"},
+        {"--upcoming=-1", "tamborix: --upcoming: '-1' is no number of days; give 1 to 366\n"},
+        {"--list -3 -C .", "tamborix: --list: '-3' is no month; give 1 to 12\n"},
+        {"--list=", "tamborix: --list: '' is no month; give 1 to 12\n"},
+    };
+    for (const auto& [arguments, expected] : cases) {
+        const Outcome outcome = run(arguments);
+        EXPECT_EQ(outcome.status, 2) << arguments;
+        EXPECT_EQ(outcome.output, "") << arguments;
+        EXPECT_EQ(outcome.errors, expected) << arguments;
+    }
+    // "--" with nothing after it, or with the files of --import: no refusal.
+    write_occasions(record_line("ANN", "02/28", "BIRTHDAY"));
+    for (const char* arguments : {"--list --", "--list 2 --", "-C . --list --"}) {
+        const Outcome outcome = run(arguments, pinned_date("2027-02-28"));
+        EXPECT_EQ(outcome.errors, "") << arguments;
+        EXPECT_EQ(outcome.status, 0) << arguments;
     }
 }
 
@@ -187,15 +222,26 @@ TEST_F(Commands, ArgumentsInMessagesNeverCarryControlBytes) {
     }
 }
 
-TEST_F(Commands, ADamagedFileIsOneLineOnStandardErrorAndStatus1) {
-    write_occasions(record_line("ANN", "02/28", "BIRTHDAY") + "\"BOB\",\"02/05\"\r\n");
-    const Outcome outcome = run("--list", pinned_date("2027-02-28"));
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.output, "") << "nothing half-listed";
-    EXPECT_TRUE(one_line(outcome.errors)) << outcome.errors;
-    EXPECT_NE(outcome.errors.find("TAMBORIX"), std::string::npos) << outcome.errors;
-    EXPECT_NE(outcome.errors.find("Error 62"), std::string::npos) << outcome.errors;
-    EXPECT_NE(outcome.errors.find("damaged"), std::string::npos) << outcome.errors;
+// A damaged file stops the listings before a line is written, with one line
+// on standard error that names the line of the file and what is wrong.
+TEST_F(Commands, ADamagedFileIsNamedByItsLineOnStandardErrorWithStatus1) {
+    const std::string ann = record_line("ANN", "02/28", "BIRTHDAY");
+    const std::pair<std::string, const char*> damages[] = {
+        {ann + "\r\n", "line 2 is empty"},
+        {ann + ann + "\"BOB\",\"02/05\"\r\n", "line 3 has two fields"},
+        {ann + "\"BOB\",\"02/05\",\"BIRTH", "line 2 is not finished"},
+    };
+    for (const auto& [file, reason] : damages) {
+        write_occasions(file);
+        for (const char* arguments : {"--list", "--upcoming"}) {
+            const Outcome outcome = run(arguments, pinned_date("2027-02-28"));
+            EXPECT_EQ(outcome.status, 1) << arguments << ": " << reason;
+            EXPECT_EQ(outcome.output, "") << "nothing half-listed";
+            EXPECT_EQ(outcome.errors,
+                      std::string("tamborix: cannot list TAMBORIX: ") + reason + " (error 62)\n");
+        }
+        EXPECT_EQ(occasions(), file) << "only read";
+    }
 }
 
 }  // namespace

@@ -10,7 +10,8 @@ namespace {
 
 struct Damage {
     const char* label;
-    std::string tail;  // what follows a good record of this month
+    std::string tail;    // what follows a good record of this month
+    const char* reason;  // of the line on standard error
 };
 
 void PrintTo(const Damage& param, std::ostream* out) {
@@ -52,8 +53,8 @@ TEST_P(DamagedFile, TheReportGoesOnANewRowBelowTheListingAndTheStatusIsOne) {
     EXPECT_EQ(row(7), blank_row);
     // Once the terminal is handed back, one plain line on standard error
     // below the report says what failed; the cursor is on the row after it.
-    EXPECT_EQ(row(9), padded("tamborix: the occasion file is damaged (an unfinished or empty line) "
-                             "(error 62)"));
+    EXPECT_EQ(row(9), padded(std::string("tamborix: cannot read TAMBORIX: ") + GetParam().reason +
+                             " (error 62)"));
     EXPECT_EQ(session().cursor(), (e2e::EmulatorCursor{10, 1, true}));
     EXPECT_EQ(row(10), blank_row);
     // The file is only read.
@@ -61,9 +62,12 @@ TEST_P(DamagedFile, TheReportGoesOnANewRowBelowTheListingAndTheStatusIsOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedFile,
-                         ::testing::Values(Damage{"LastLineWithTwoFields", "\"BOB\",\"05/05\"\r\n"},
-                                           Damage{"TrailingBlanks", "   "},
-                                           Damage{"EmptyLastLine", "\r\n"}),
+                         ::testing::Values(Damage{"LastLineWithTwoFields", "\"BOB\",\"05/05\"\r\n",
+                                                  "line 2 has two fields"},
+                                           Damage{"TrailingBlanks", "   ", "line 2 is empty"},
+                                           Damage{"EmptyLastLine", "\r\n", "line 2 is empty"},
+                                           Damage{"UnfinishedLastLine", "\"BOB\",\"05/0",
+                                                  "line 2 is not finished"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 using BreakKey = AppTest;

@@ -45,7 +45,9 @@ TEST_F(Exchange, UpcomingOnThe28thOfDecemberReachesTheThirdOfJanuary) {
     write_occasions(year_end_file);
     const Outcome outcome = run("--upcoming 7", pinned_date("2026-12-28"));
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.errors, "");
+    EXPECT_EQ(
+        outcome.errors,
+        "tamborix: --upcoming: left out NO DAY: its date '02/31' is no day of the calendar\n");
     EXPECT_EQ(outcome.output,
               upcoming_line(true, "12/28", "today", "ANN SMITH", "BIRTHDAY") +
                   upcoming_line(true, "12/28", "today", "PETER MILLER", "WEDDING ANNIVERSARY") +
@@ -81,6 +83,40 @@ TEST_F(Exchange, UpcomingDaysTheDefaultAndTheLeapDay) {
     }
 }
 
+// A record dated no day never falls, and is named on standard error in
+// every window, whatever months it reaches; the other records are listed as
+// without it.
+TEST_F(Exchange, UpcomingNamesEachRecordDatedNoDay) {
+    const std::string file =
+        record_line("FEB THIRTYFIRST", "02/31", "X") + record_line("ANN", "07/01", "BIRTHDAY") +
+        record_line("SHORT MONTH", "1/05", "Y") + record_line("APRIL", "04/31", "Z") +
+        record_line("LEAP", "02/29", "BIRTHDAY") + record_line("ZEROS", "00/00", "W");
+    write_occasions(file);
+    const std::string named =
+        "tamborix: --upcoming: left out FEB THIRTYFIRST: its date '02/31' is no day of the "
+        "calendar\n"
+        "tamborix: --upcoming: left out SHORT MONTH: its date '1/05' is no day of the calendar\n"
+        "tamborix: --upcoming: left out APRIL: its date '04/31' is no day of the calendar\n"
+        "tamborix: --upcoming: left out ZEROS: its date '00/00' is no day of the calendar\n";
+    const struct {
+        const char* arguments;
+        const char* day;
+        std::string expected;
+    } cases[] = {
+        {"--upcoming 3", "2027-07-01", upcoming_line(true, "07/01", "today", "ANN", "BIRTHDAY")},
+        {"--upcoming 2", "2028-02-28",
+         upcoming_line(false, "02/29", "tomorrow", "LEAP", "BIRTHDAY")},
+        {"--upcoming 1", "2027-01-05", ""},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = run(c.arguments, pinned_date(c.day));
+        EXPECT_EQ(outcome.status, 0) << c.day;
+        EXPECT_EQ(outcome.output, c.expected) << c.day;
+        EXPECT_EQ(outcome.errors, named) << c.day;
+    }
+    EXPECT_EQ(occasions(), file) << "only read";
+}
+
 TEST_F(Exchange, UpcomingRefusalsMissingAndDamagedFiles) {
     for (const char* arguments :
          {"--upcoming 0", "--upcoming 367", "--upcoming x", "--upcoming 3 4"}) {
@@ -99,7 +135,7 @@ TEST_F(Exchange, UpcomingRefusalsMissingAndDamagedFiles) {
     EXPECT_EQ(damaged.status, 1);
     EXPECT_EQ(damaged.output, "") << "nothing half-listed";
     EXPECT_TRUE(one_line(damaged.errors)) << damaged.errors;
-    EXPECT_NE(damaged.errors.find("Error 62"), std::string::npos) << damaged.errors;
+    EXPECT_EQ(damaged.errors, "tamborix: cannot list TAMBORIX: line 2 has two fields (error 62)\n");
 }
 
 TEST_F(Exchange, UpcomingShowsStoredBytesSafely) {
@@ -240,7 +276,8 @@ TEST_F(Exchange, ADamagedFileExportsNoHalfCalendar) {
     EXPECT_EQ(damaged.status, 1);
     EXPECT_EQ(damaged.output, "") << "nothing half-written";
     EXPECT_TRUE(one_line(damaged.errors)) << damaged.errors;
-    EXPECT_NE(damaged.errors.find("Error 62"), std::string::npos) << damaged.errors;
+    EXPECT_EQ(damaged.errors,
+              "tamborix: cannot export TAMBORIX: line 1001 has two fields (error 62)\n");
 }
 
 // A contact file as an address book exports it: several cards, folded
@@ -361,7 +398,8 @@ TEST_F(Exchange, AFileThatCannotBeReadAddsNothingFromAnyFile) {
     const Outcome damaged = run("--import good.vcf");
     EXPECT_EQ(damaged.status, 1);
     EXPECT_TRUE(one_line(damaged.errors)) << damaged.errors;
-    EXPECT_NE(damaged.errors.find("Error 62"), std::string::npos) << damaged.errors;
+    EXPECT_EQ(damaged.errors,
+              "tamborix: cannot add to TAMBORIX: line 2 has two fields (error 62)\n");
     EXPECT_EQ(occasions(), ann_line + "\"BOB\",\"02/05\"\r\n");
 }
 

@@ -99,6 +99,27 @@ TEST(PassRecordsOutsideMonths, PassesOnlyDatesOfNoMonthInTheSet) {
     }
 }
 
+TEST(PassDaysOutsideMonths, StopsAlsoAtEveryDateThatNamesNoDay) {
+    // As a calendar with 29 February has them, written out.
+    const MonthLengths longest = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const auto dated = [](const char* date) { return record_line("A", date, "B"); };
+    const PassCase cases[] = {
+        {"days of other months", other + dated("02/29") + dated("12/31"), true, "", 53},
+        {"a day of the month", other + march, true, "", 19},
+        {"the 31st of a short month", other + dated("04/31"), true, "", 19},
+        {"the 30th of February", dated("02/30") + other, true, "", 0},
+        {"a one-digit month", other + dated("1/05"), true, "", 19},
+        {"a one-digit day", dated("01/5") + other, true, "", 0},
+        {"month 13 and day 00", dated("13/01") + dated("01/00"), true, "", 0},
+        {"a date with another separator", other + dated("01-05"), true, "", 19},
+    };
+    for (const PassCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(pass_days_outside_months(c.data, c.ends_data, 0, month_bit(3), longest),
+                  c.passed);
+    }
+}
+
 // The listing's loop over a reader, once with the pass before each record
 // and once reading every record.
 ReadOutcome listing(std::string_view bytes, std::size_t block_size, std::string_view month,

@@ -60,7 +60,14 @@ int list_upcoming(const CommandLine& command_line) {
     std::string lines;
     try {
         FileTable files(FileTable::large_block_size);
-        lines = upcoming_list(files, today, days, LocaleText::of_environment());
+        const LocaleText text = LocaleText::of_environment();
+        lines = upcoming_list(files, today, days, text, [&](const OccasionRecord& record) {
+            std::fprintf(stderr,
+                         "tamborix: --upcoming: left out %s: its date '%s' is no day of the "
+                         "calendar\n",
+                         text.show(record.name.bytes()).c_str(),
+                         text.show(record.date.bytes()).c_str());
+        });
     } catch (const RunTimeError& error) {
         report_file_error("list", error);
         return 1;
@@ -71,6 +78,18 @@ int list_upcoming(const CommandLine& command_line) {
 }  // namespace
 
 void report_file_error(const char* doing, const RunTimeError& error) {
+    // A damaged file is named by the line that is wrong, which the store's
+    // detail gives after the file's name: "cannot read TAMBORIX: line 3 is
+    // empty". The line is of the user's file, so the program's place is left
+    // out.
+    const std::string& detail = error.detail();
+    if (const auto colon = detail.find(": ");
+        error.number() == error::input_past_end && colon != std::string::npos) {
+        std::fprintf(stderr, "tamborix: cannot %s %s: %s (error %d)\n", doing,
+                     occasion_file_name.str().c_str(), detail.substr(colon + 2).c_str(),
+                     error.number());
+        return;
+    }
     const std::string meaning(error_meaning(error.number()));
     std::fprintf(stderr, "tamborix: cannot %s %s: %s%s%s\n", doing,
                  occasion_file_name.str().c_str(),

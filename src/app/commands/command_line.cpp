@@ -6,7 +6,7 @@ namespace tamborix {
 
 namespace {
 
-enum class Takes { Nothing, OptionalValue, Files };
+enum class Takes { Nothing, OptionalValue, Files, Directory };
 
 struct OptionRow {
     std::string_view long_name;  // after "--"
@@ -26,8 +26,11 @@ constexpr OptionRow option_rows[] = {
     {"export-ics", 0, Takes::Nothing, Command::ExportCalendar, nullptr},
     {"import", 0, Takes::Files, Command::Import, nullptr},
     {"dry-run", 0, Takes::Nothing, std::nullopt, &CommandLine::dry_run},
+    {"directory", 'C', Takes::Directory, std::nullopt, nullptr},
 };
 
+// The option a word names, with a value given in the same word: "--list=2",
+// or for a short option that takes a directory, "-Cdir".
 const OptionRow* find_option(std::string_view word, std::string_view& value, bool& has_value) {
     has_value = false;
     if (word.starts_with("--")) {
@@ -42,9 +45,14 @@ const OptionRow* find_option(std::string_view word, std::string_view& value, boo
         }
         return nullptr;
     }
-    if (word.size() == 2 && word[0] == '-') {
+    if (word.size() >= 2 && word[0] == '-') {
         for (const OptionRow& row : option_rows) {
-            if (row.short_name != 0 && row.short_name == word[1]) return &row;
+            if (row.short_name == 0 || row.short_name != word[1]) continue;
+            if (word.size() == 2) return &row;
+            if (row.takes != Takes::Directory) return nullptr;
+            value = word.substr(2);
+            has_value = true;
+            return &row;
         }
     }
     return nullptr;
@@ -52,6 +60,18 @@ const OptionRow* find_option(std::string_view word, std::string_view& value, boo
 
 std::string name_of(const OptionRow& row) {
     return "--" + std::string(row.long_name);
+}
+
+// An operand of --import, or a value of an option that takes one: a word
+// that is no option; "-" is standard input.
+bool is_operand(std::string_view word) {
+    return !word.starts_with("-") || word == "-";
+}
+
+// "--upcoming -1": a value, so that the bad number is named as a bad number
+// rather than as an unknown option.
+bool is_negative_number(std::string_view word) {
+    return word.size() >= 2 && word[0] == '-' && word[1] >= '0' && word[1] <= '9';
 }
 
 CommandLine failure(std::string why) {
@@ -65,28 +85,50 @@ CommandLine failure(std::string why) {
 CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     CommandLine line;
     const OptionRow* command_option = nullptr;
+    bool options_ended = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& word = arguments[i];
+        if (options_ended) {
+            if (command_option == nullptr || command_option->takes != Takes::Files)
+                return failure("unexpected argument '" + word + "'");
+            line.files.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            options_ended = true;
+            continue;
+        }
         std::string_view value;
         bool has_value = false;
-        const OptionRow* row =
-            word.starts_with("-") ? find_option(word, value, has_value) : nullptr;
+        const OptionRow* row = is_operand(word) ? nullptr : find_option(word, value, has_value);
         if (row == nullptr && command_option != nullptr && command_option->takes == Takes::Files &&
-            (!word.starts_with("-") || word == "-")) {
+            is_operand(word)) {
             // A file of --import after another option: --import --dry-run a.vcf
             line.files.push_back(word);
             continue;
         }
         if (row == nullptr) {
-            if (word.starts_with("-") && word != "-")
-                return failure("unknown option '" + word + "'");
+            if (!is_operand(word)) return failure("unknown option '" + word + "'");
             return failure("unexpected argument '" + word + "'");
+        }
+        if (row->takes == Takes::Directory) {
+            // As with git -C and make -C, the next word is the directory,
+            // whatever it looks like.
+            if (!has_value) {
+                if (i + 1 == arguments.size())
+                    return failure(std::string(word.starts_with("--") ? name_of(*row) : "-C") +
+                                   " needs a directory");
+                value = arguments[++i];
+            }
+            line.directories.emplace_back(value);
+            continue;
         }
         if (has_value && row->takes == Takes::Nothing)
             return failure(name_of(*row) + " takes no value");
         if (row->command == Command::Help || row->command == Command::Version) {
             CommandLine answer;
             answer.command = *row->command;
+            answer.directories = std::move(line.directories);
             return answer;
         }
         if (row->setting != nullptr) {
@@ -102,13 +144,13 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
         if (row->takes == Takes::Files) {
             // Every word up to the next option names a file; "-" is standard input.
             if (has_value) line.files.emplace_back(value);
-            while (i + 1 < arguments.size() &&
-                   (!arguments[i + 1].starts_with("-") || arguments[i + 1] == "-"))
+            while (i + 1 < arguments.size() && is_operand(arguments[i + 1]))
                 line.files.push_back(arguments[++i]);
         } else if (has_value) {
             line.argument = std::string(value);
         } else if (row->takes == Takes::OptionalValue && i + 1 < arguments.size() &&
-                   !arguments[i + 1].starts_with("-")) {
+                   (is_operand(arguments[i + 1]) || is_negative_number(arguments[i + 1])) &&
+                   arguments[i + 1] != "-") {
             line.argument = arguments[++i];
         }
     }
@@ -121,9 +163,9 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
 
 const std::string& usage_text() {
     static const std::string text =
-        "Usage: tamborix [--mute]\n"
-        "       tamborix --list [MONTH] | --upcoming [DAYS]\n"
-        "       tamborix --import [--dry-run] FILE... | --export-ics\n"
+        "Usage: tamborix [-C DIR] [--mute]\n"
+        "       tamborix [-C DIR] --list [MONTH] | --upcoming [DAYS]\n"
+        "       tamborix [-C DIR] --import [--dry-run] [--] FILE... | --export-ics\n"
         "       tamborix -h | --help | -V | --version\n"
         "A reminder of birthdays and other yearly occasions at the console.\n"
         "\n"
@@ -144,6 +186,10 @@ const std::string& usage_text() {
         "  --dry-run       with --import: show what it would add, and change nothing\n"
         "  --export-ics    print the occasions as an iCalendar file of yearly\n"
         "                  all-day events, and exit\n"
+        "  -C DIR, --directory DIR\n"
+        "                  work in DIR, on DIR/TAMBORIX, as if started there; each\n"
+        "                  further -C is taken from the one before\n"
+        "  --              the words after it are files of --import, not options\n"
         "  -h, --help      show this text and exit\n"
         "  -V, --version   show the version and exit\n"
         "\n"

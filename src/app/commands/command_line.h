@@ -26,12 +26,15 @@ struct CommandLine {
     std::vector<std::string> files;  // what --import reads
     bool mute = false;
     bool dry_run = false;  // --import only shows what it would add
+    // Entered one after another before anything else is done (-C a -C b).
+    std::vector<std::string> directories;
     // Not empty: the arguments are wrong; this says why in one line.
     std::string error;
 };
 
 // Reads the arguments after the program's name. The first of --help and
-// --version ends the reading and answers, whatever follows it.
+// --version ends the reading and answers, whatever follows it; the
+// directories before it still apply. After "--" every word is an operand.
 CommandLine parse_command_line(const std::vector<std::string>& arguments);
 
 // The text --help prints.

@@ -1,5 +1,6 @@
 #include "app/commands/upcoming.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -41,17 +42,27 @@ std::optional<int> parse_days(std::string_view typed) {
 }
 
 std::string upcoming_list(FileTable& files, std::chrono::year_month_day today, int days,
-                          const LocaleText& text) {
+                          const LocaleText& text, const NoDayRecord& no_day) {
     // Each day's lines apart, in the file's order, so that the memory is
     // that of what is printed, and nothing is sorted.
     const UpcomingWindow window(today, days);
     std::vector<std::string> by_day(static_cast<std::size_t>(days));
+    // The pass stops at every record dated no day, in any month, to name it.
+    std::array<std::uint8_t, 13> longest{};
+    for (unsigned month = 1; month <= 12; ++month) {
+        const auto last = std::chrono::year{2000} / std::chrono::month{month} / std::chrono::last;
+        longest[month] = static_cast<std::uint8_t>(unsigned{last.day()});  // a leap year
+    }
     read_occasion_records(
         files,
         [&](FileTable& table, int number) {
-            table.pass_records_outside_months(number, window.months());
+            table.pass_days_outside_months(number, window.months(), longest);
         },
         [&](const OccasionRecord& record) {
+            if (no_day && !month_day_of(record.date.bytes())) {
+                no_day(record);
+                return;
+            }
             window.falls(record.date.bytes(), [&](int away) {
                 by_day[away] += format_occasion_line(record, away == 0, text, days_away_text(away));
             });

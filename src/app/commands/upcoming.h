@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,8 +67,12 @@ std::string days_away_text(int days_away);
 // A number of days as a user types it: 1 to 366.
 std::optional<int> parse_days(std::string_view typed);
 
+// Called with each record whose date names no day of the calendar, which
+// never falls.
+using NoDayRecord = std::function<void(const OccasionRecord&)>;
+
 // The lines of the coming occasions from the occasion file.
 std::string upcoming_list(FileTable& files, std::chrono::year_month_day today, int days,
-                          const LocaleText& text);
+                          const LocaleText& text, const NoDayRecord& no_day = {});
 
 }  // namespace tamborix

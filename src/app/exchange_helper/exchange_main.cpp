@@ -9,6 +9,7 @@
 #include "app/commands/command_answers.h"
 #include "app/commands/command_line.h"
 #include "app/exchange_helper/exchange_commands.h"
+#include "app/commands/working_directory.h"
 #include "runtime/program_end.h"
 #include "runtime/termination.h"
 
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
         std::fputs("tamborix-exchange: runs --import and --export-ics for tamborix\n", stderr);
         return usage_status;
     }
+    if (command_line.error.empty() && !enter_directories(command_line.directories))
+        return usage_status;
     // A file-size limit surfaces as a write error the store reports, not as
     // a killing signal that leaves the new file behind.
     signal(SIGXFSZ, SIG_IGN);
