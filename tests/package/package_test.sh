@@ -136,10 +136,12 @@ check_equal "the completion, loaded on demand" "complete -F _tamborix tamborix" 
     "$(bash -c '. /usr/share/bash-completion/bash_completion
                 __load_completion tamborix; complete -p tamborix' 2>&1)"
 
-if ! DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq --purge tamborix \
+# A plain removal, as the README says: the package has no configuration
+# files, so nothing of it may stay behind, not even dpkg's record of it.
+if ! DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq tamborix \
     >"$work/remove.log" 2>&1; then
     sed 's/^/    /' "$work/remove.log" | tail -n 20
-    fail "apt-get remove --purge"
+    fail "apt-get remove"
 fi
 left=()
 for path in "${package_paths[@]}"; do
