@@ -1,8 +1,6 @@
 // Builds the program's parts, runs the screens, and ends every way the same:
 // files closed, the terminal handed back, an exit status that tells a failure
 // from a normal end.
-#include <signal.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -91,10 +89,7 @@ int main(int argc, char** argv) {
         });
     }
 
-    // A full disk or a file-size limit must surface as a write error, and a
-    // vanished terminal as an error on the terminal, not as a killing signal.
-    signal(SIGXFSZ, SIG_IGN);
-    signal(SIGPIPE, SIG_IGN);
+    ignore_write_signals();
     install_termination_handlers();
 
     std::unique_ptr<Console> console;
