@@ -38,11 +38,11 @@ inline constexpr int file_table_damaged = 242;
 }  // namespace error
 
 // A program place as a whole number of at least 1, for the report on the
-// screen: a hash of the file's name (not its directory) modulo 200 in the
-// leading digits, then the line, then the column of the call. It is the same
-// in every build of the same source and from run to run, but not promised
-// unique: names of different files share a hash, so the line on standard
-// error names the file and line as well.
+// screen: 1 + a hash of the file's name (not its directory) modulo 200 in the
+// leading digits, then five digits of the line, then two of the column of
+// the call. It is the same in every build of the same source and from run to
+// run, but not promised unique: names of different files share a hash, so
+// the line on standard error names the file and line as well.
 int program_location(const std::source_location& where);
 
 class RunTimeError : public std::exception {

@@ -80,10 +80,10 @@ TEST_P(DamagedFile, TheReportGoesOnANewRowBelowTheListingAndTheStatusIsOne) {
     std::smatch named;
     ASSERT_TRUE(std::regex_match(
         notice, named,
-        std::regex(R"(tamborix: the occasion file is damaged \(an unfinished or empty line\) )"
-                   R"(\(error 62 at ([a-z_]+\.cpp):([1-9][0-9]*)\))")))
+        std::regex(R"(tamborix: (.*) \(error 62 at ([a-z_]+\.cpp):([1-9][0-9]*)\))")))
         << notice;
-    EXPECT_TRUE(names_a_line_of_the_source(named[1], std::stoi(named[2]))) << notice;
+    EXPECT_EQ(named[1], "the occasion file is damaged (an unfinished or empty line)");
+    EXPECT_TRUE(names_a_line_of_the_source(named[2], std::stoi(named[3]))) << notice;
     EXPECT_EQ(session().cursor(), (e2e::EmulatorCursor{after, 1, true}));
     // The file is only read.
     EXPECT_EQ(occasions(), record + GetParam().tail);
