@@ -15,6 +15,7 @@
 
 #include "app/exchange_helper/import_tally.h"
 #include "occasion_lines.h"
+#include "store/record_grammar.h"
 #include "store/record_line.h"
 #include "store/record_reader.h"
 
@@ -111,7 +112,7 @@ void tally_of_file(benchmark::State& state) {
     const FileWorkload& w = file_workload(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         MemoryFile file(w.bytes);
-        RecordReader reader(file, w.bytes.size(), 64 * 1024);
+        RecordReader reader(file, w.bytes.size(), file_block_size);
         ReadRecords present(reader);
         ImportTally counting(w.found);
         counting.look_over(present);

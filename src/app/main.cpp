@@ -1,8 +1,6 @@
 // Builds the program's parts, runs the screens, and ends every way the same:
 // files closed, the terminal handed back, an exit status that tells a failure
 // from a normal end.
-#include <signal.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -14,8 +12,8 @@
 #include "app/commands/command_line.h"
 #include "app/commands/exchange_helper.h"
 #include "app/commands/locale_text.h"
-#include "app/console_lock_wait.h"
 #include "app/commands/working_directory.h"
+#include "app/console_lock_wait.h"
 #include "app/screens/program.h"
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
@@ -99,10 +97,7 @@ int main(int argc, char** argv) {
         });
     }
 
-    // A full disk or a file-size limit must surface as a write error, and a
-    // vanished terminal as an error on the terminal, not as a killing signal.
-    signal(SIGXFSZ, SIG_IGN);
-    signal(SIGPIPE, SIG_IGN);
+    ignore_write_signals();
     install_termination_handlers();
 
     std::unique_ptr<Console> console;

@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <iterator>
 
 #include "console/console.h"
 #include "runtime/program_end.h"
@@ -19,47 +18,6 @@
 namespace tamborix {
 
 namespace {
-
-// SIGWINCH, SIGTSTP and SIGCONT only write a byte here; the waits see it.
-int g_event_pipe[2] = {-1, -1};
-constexpr char resize_event = 'w';
-constexpr char stop_event = 's';
-constexpr char continue_event = 'c';
-constexpr int event_signals[] = {SIGWINCH, SIGTSTP, SIGCONT};
-struct sigaction g_previous_events[3]{};
-
-void on_event_signal(int signal_number) {
-    const int saved_errno = errno;
-    const char byte = signal_number == SIGWINCH  ? resize_event
-                      : signal_number == SIGTSTP ? stop_event
-                                                 : continue_event;
-    [[maybe_unused]] const auto written = ::write(g_event_pipe[1], &byte, 1);
-    errno = saved_errno;
-}
-
-void watch_events() {
-    if (g_event_pipe[0] < 0 && ::pipe2(g_event_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        g_event_pipe[0] = g_event_pipe[1] = -1;
-        return;
-    }
-    struct sigaction action {};
-    action.sa_handler = on_event_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < std::size(event_signals); ++i) {
-        sigaction(event_signals[i], &action, &g_previous_events[i]);
-    }
-}
-
-void unwatch_events() {
-    if (g_event_pipe[0] < 0) return;
-    for (std::size_t i = 0; i < std::size(event_signals); ++i) {
-        sigaction(event_signals[i], &g_previous_events[i], nullptr);
-    }
-    ::close(g_event_pipe[0]);
-    ::close(g_event_pipe[1]);
-    g_event_pipe[0] = g_event_pipe[1] = -1;
-}
 
 // What a fault handler needs to hand the terminal back, set while it is held.
 // A fault cannot unwind: the handler writes the prepared bytes, puts the
@@ -111,7 +69,7 @@ std::optional<WindowSize> window_size_of(int fd) {
 
 Tty::Tty(int input_fd, int output_fd) : m_input(input_fd), m_output(output_fd) {
     hold();
-    watch_events();
+    watch_terminal_signals();
     watch_faults();
 }
 
@@ -154,7 +112,7 @@ void Tty::release() noexcept {
 
 void Tty::restore() noexcept {
     if (!m_held) return;
-    unwatch_events();
+    unwatch_terminal_signals();
     // Keys typed for the program are not the shell's.
     ::tcflush(m_input, TCIFLUSH);
     release();
@@ -252,8 +210,10 @@ std::string Tty::read_available() {
 }
 
 void Tty::wait(std::optional<std::chrono::nanoseconds> timeout) {
-    pollfd fds[3] = {
-        {m_input, POLLIN, 0}, {termination_wake_fd(), POLLIN, 0}, {g_event_pipe[0], POLLIN, 0}};
+    // A termination that arrived before the wait has no byte left in the
+    // pipe once a look at the events has emptied it.
+    throw_if_termination_requested();
+    pollfd fds[2] = {{m_input, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
     int milliseconds = -1;
     if (timeout) {
         // Rounded up, so that a deadline is never woken for too early.
@@ -261,23 +221,12 @@ void Tty::wait(std::optional<std::chrono::nanoseconds> timeout) {
         milliseconds = static_cast<int>(std::clamp<long long>(ms, 0, 1'000'000));
     }
     // Negative descriptors are left out by poll itself.
-    ::poll(fds, 3, milliseconds);
+    ::poll(fds, 2, milliseconds);
     throw_if_termination_requested();
 }
 
 TtyEvents Tty::take_events() {
-    TtyEvents events;
-    if (g_event_pipe[0] < 0) return events;
-    char buffer[64];
-    ssize_t n = 0;
-    while ((n = ::read(g_event_pipe[0], buffer, sizeof buffer)) > 0) {
-        for (ssize_t i = 0; i < n; ++i) {
-            events.resized = events.resized || buffer[i] == resize_event;
-            events.stop = events.stop || buffer[i] == stop_event;
-            events.resumed = events.resumed || buffer[i] == continue_event;
-        }
-    }
-    return events;
+    return take_terminal_signals();
 }
 
 }  // namespace tamborix

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/termination.h"
+
 namespace tamborix {
 
 struct WindowSize {
@@ -24,11 +26,7 @@ std::optional<WindowSize> window_size_of(int fd);
 
 // What arrived since the last look: a resize, a stop request (SIGTSTP), a
 // continue after a stop (SIGCONT).
-struct TtyEvents {
-    bool resized = false;
-    bool stop = false;
-    bool resumed = false;
-};
+using TtyEvents = TerminalSignals;
 
 class Tty {
   public:

@@ -10,6 +10,7 @@
 #include "exchange/imported_occasion.h"
 #include "runtime/civil_date.h"
 #include "runtime/fnv_hash.h"
+#include "store/record_grammar.h"
 #include "store/record_line.h"
 
 namespace tamborix {
@@ -61,7 +62,7 @@ void append_utf8(std::string_view cp437, std::string& out) {
 // Whether storing the bytes would change them: a quote, the end mark.
 bool has_unstorable(std::string_view bytes) {
     for (const char c : bytes)
-        if (c == '"' || c == '\x1a') return true;
+        if (c == '"' || static_cast<unsigned char>(c) == end_mark) return true;
     return false;
 }
 

@@ -16,8 +16,6 @@
 // itself at the end.
 #include "sound/alsa_output.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -27,6 +25,7 @@
 #include <mutex>
 #include <thread>
 
+#include "runtime/signal_mask.h"
 #include "sound/alsa_library.h"
 #include "sound/square_wave.h"
 #include "sound/time_scale.h"
@@ -211,12 +210,7 @@ class AlsaOutput final : public AudioOutput {
   public:
     AlsaOutput(const AlsaLibrary& alsa, snd_pcm_t* pcm, unsigned rate)
         : m_writer(std::make_shared<Writer>(alsa, pcm, rate)) {
-        // The program's thread must get the termination signals, not this one.
-        sigset_t all, previous;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &previous);
-        m_thread = std::thread([writer = m_writer] { writer->run(); });
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        m_thread = thread_without_signals([writer = m_writer] { writer->run(); });
     }
 
     // What was played sounds out; a device that does not finish by the end

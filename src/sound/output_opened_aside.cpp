@@ -1,13 +1,13 @@
 #include "sound/output_opened_aside.h"
 
-#include <signal.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <variant>
 #include <vector>
+
+#include "runtime/signal_mask.h"
 
 namespace tamborix {
 
@@ -100,13 +100,8 @@ class OutputOpenedAside final : public AudioOutput {
 
     void start_opening() override {
         if (m_opener.joinable()) return;
-        // The program's thread must get the termination signals, not this one.
-        sigset_t all, previous;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &previous);
-        m_opener =
-            std::thread([opening = m_opening, open = std::move(m_open)] { opening->take(open()); });
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        m_opener = thread_without_signals(
+            [opening = m_opening, open = std::move(m_open)] { opening->take(open()); });
     }
 
   private:

@@ -5,6 +5,7 @@
 
 #include "runtime/run_time_error.h"
 #include "store/handle_source.h"
+#include "store/record_grammar.h"
 #include "store/record_line.h"
 #include "store/record_reader.h"
 #include "store/unfinished_data.h"
@@ -12,7 +13,7 @@
 namespace tamborix {
 
 namespace {
-constexpr std::size_t piece_size = 64 * 1024;
+constexpr std::size_t piece_size = file_block_size;
 }
 
 std::uint64_t write_merged_records(FileSystem& file_system, FileSystem::Handle present,

@@ -10,7 +10,7 @@ DataEnd find_data_end(FileSystem& file_system, FileSystem::Handle handle) {
     DataEnd end;
     end.length = file_system.status(handle).size;
     end.offset = end.length;
-    std::vector<char> block(64 * 1024);
+    std::vector<char> block(file_block_size);
     bool marked = false;
     for (std::uint64_t at = 0; at < end.length;) {
         const std::size_t want =

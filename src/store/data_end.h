@@ -7,10 +7,9 @@
 #include <optional>
 
 #include "store/file_system.h"
+#include "store/record_grammar.h"
 
 namespace tamborix {
-
-inline constexpr unsigned char end_mark = 0x1a;
 
 struct DataEnd {
     std::uint64_t offset = 0;  // the first end mark, or the length

@@ -45,6 +45,7 @@
 #include "store/data_end.h"
 #include "store/handle_source.h"
 #include "store/posix_file_system.h"
+#include "store/record_grammar.h"
 #include "store/record_line.h"
 #include "store/record_reader.h"
 #include "store/redo_record.h"
@@ -55,7 +56,7 @@ namespace tamborix {
 
 namespace {
 
-constexpr std::size_t output_piece_size = 64 * 1024;
+constexpr std::size_t output_piece_size = file_block_size;
 // How much of a new file is written before its way to the disk is started,
 // so that the disk works while the rest is copied.
 constexpr std::uint64_t writeback_piece_size = 1024 * 1024;

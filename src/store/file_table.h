@@ -19,6 +19,7 @@
 #include "store/lock_wait.h"
 #include "store/occasion_record.h"
 #include "store/present_records.h"
+#include "store/record_grammar.h"
 
 namespace tamborix {
 
@@ -35,7 +36,7 @@ class FileTable {
   public:
     static constexpr std::size_t standard_block_size = 128;
     // Reads the same as the standard block, with far fewer reads.
-    static constexpr std::size_t large_block_size = 64 * 1024;
+    static constexpr std::size_t large_block_size = file_block_size;
 
     // On the process's own file system. A larger read-ahead block reads the
     // same; tests compare the two.

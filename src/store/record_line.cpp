@@ -9,7 +9,7 @@ BasicString storable_field(const BasicString& field) {
     stored.reserve(field.size());
     for (const char c : field.bytes()) {
         if (stored.size() == max_stored_field) break;
-        if (c == '\x1a') continue;
+        if (static_cast<unsigned char>(c) == end_mark) continue;
         stored.push_back(c == '"' ? '\'' : c);
     }
     return BasicString(stored);
@@ -32,8 +32,7 @@ namespace {
 
 // A field that stores as itself: storable_field would change nothing.
 bool stores_unchanged(std::string_view field) {
-    return field.size() <= max_stored_field &&
-           std::none_of(field.begin(), field.end(), [](char c) { return c == '"' || c == '\x1a'; });
+    return field.size() <= max_stored_field && field.find_first_of(unstorable_bytes) == field.npos;
 }
 
 // Takes `expected` off the front of `bytes`, if it is there.

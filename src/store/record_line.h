@@ -5,16 +5,14 @@
 
 #include "runtime/basic_string.h"
 #include "store/occasion_record.h"
+#include "store/record_grammar.h"
 
 namespace tamborix {
 
-// The longest field the reader gives back whole.
-inline constexpr std::size_t max_stored_field = 254;
-
 // A field as it can be stored and read back as the same field: a double
 // quote would end it early and byte 26 would end the data, so the quote
-// becomes an apostrophe, byte 26 is dropped, and the field is cut to 254
-// bytes (255 would leave its closing quote to start the next field).
+// becomes an apostrophe, byte 26 is dropped, and the field is cut to
+// max_stored_field bytes.
 BasicString storable_field(const BasicString& field);
 
 // The bytes of the line for a record, fields made storable.

@@ -9,10 +9,6 @@
 
 namespace tamborix {
 
-namespace {
-constexpr unsigned char end_mark = 0x1a;
-}
-
 RecordReader::RecordReader(ByteSource& source, std::uint64_t length_at_open, std::size_t block_size)
     : m_source(source),
       m_length_at_open(length_at_open),

@@ -14,6 +14,7 @@
 
 #include "runtime/basic_string.h"
 #include "store/occasion_record.h"
+#include "store/record_grammar.h"
 
 namespace tamborix {
 
@@ -27,7 +28,7 @@ class ByteSource {
 
 class RecordReader {
   public:
-    static constexpr std::size_t max_field = 255;
+    static constexpr std::size_t max_field = max_read_field;
 
     // Reads the first block at once.
     RecordReader(ByteSource& source, std::uint64_t length_at_open, std::size_t block_size);

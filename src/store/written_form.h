@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "store/record_grammar.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -19,7 +21,7 @@ namespace tamborix {
 
 namespace written_form {
 
-inline constexpr std::size_t longest_field = 254;
+inline constexpr std::size_t longest_field = max_stored_field;
 
 // The double quotes of the data, in order. They are found 64 bytes at a
 // time into a mask, so that finding one does not wait for the one before.

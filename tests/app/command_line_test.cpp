@@ -237,8 +237,9 @@ TEST_F(Commands, ADamagedFileIsNamedByItsLineOnStandardErrorWithStatus1) {
             const Outcome outcome = run(arguments, pinned_date("2027-02-28"));
             EXPECT_EQ(outcome.status, 1) << arguments << ": " << reason;
             EXPECT_EQ(outcome.output, "") << "nothing half-listed";
-            EXPECT_EQ(outcome.errors,
-                      std::string("tamborix: cannot list TAMBORIX: ") + reason + " (error 62)\n");
+            EXPECT_EQ(with_place_hidden(outcome.errors),
+                      std::string("tamborix: cannot list TAMBORIX: ") + reason +
+                          " (error 62 at PLACE)\n");
         }
         EXPECT_EQ(occasions(), file) << "only read";
     }

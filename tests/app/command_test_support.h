@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdio>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,6 +71,14 @@ class Commands : public ::testing::Test {
     e2e::TemporaryDirectory m_directory;
     std::string m_program = TAMBORIX_PROGRAM;  // the copy of the program run
 };
+
+// An error line with the program's place ("error 62 at file_table.cpp:412")
+// said as "error 62 at PLACE", once the place is seen to be a file and line;
+// the line moves with every edit of the source, the words do not.
+inline std::string with_place_hidden(const std::string& text) {
+    static const std::regex place(R"(\(error ([0-9]+) at [a-z_]+\.cpp:[1-9][0-9]*\))");
+    return std::regex_replace(text, place, "(error $1 at PLACE)");
+}
 
 inline bool one_line(const std::string& text) {
     return !text.empty() && text.find('\n') == text.size() - 1;

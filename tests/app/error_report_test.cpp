@@ -1,7 +1,11 @@
 // How the program ends: the report of a run-time error, the break key.
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "app/app_test_support.h"
 
@@ -16,6 +20,22 @@ struct Damage {
 
 void PrintTo(const Damage& param, std::ostream* out) {
     *out << param.label;
+}
+
+// Whether exactly one file of the program's source has that name, and it has
+// that line.
+bool names_a_line_of_the_source(const std::string& name, int line) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> found;
+    for (const auto& entry :
+         fs::recursive_directory_iterator(fs::path(TAMBORIX_SOURCE_DIRECTORY) / "src"))
+        if (entry.path().filename() == name) found.push_back(entry.path());
+    if (found.size() != 1) return false;
+    std::ifstream source(found.front());
+    std::string text;
+    int lines = 0;
+    while (std::getline(source, text)) ++lines;
+    return line <= lines;
 }
 
 class DamagedFile : public AppTest, public ::testing::WithParamInterface<Damage> {};
@@ -52,11 +72,20 @@ TEST_P(DamagedFile, TheReportGoesOnANewRowBelowTheListingAndTheStatusIsOne) {
     EXPECT_EQ(row(6), listing_row("ANN", m_dates.this_month_other_day(), "BIRTHDAY"));
     EXPECT_EQ(row(7), blank_row);
     // Once the terminal is handed back, one plain line on standard error
-    // below the report says what failed; the cursor is on the row after it.
-    EXPECT_EQ(row(9), padded(std::string("tamborix: cannot read TAMBORIX: ") + GetParam().reason +
-                             " (error 62)"));
-    EXPECT_EQ(session().cursor(), (e2e::EmulatorCursor{10, 1, true}));
-    EXPECT_EQ(row(10), blank_row);
+    // below the report says what failed and where; the terminal wraps it,
+    // and the cursor is on the row after it.
+    std::string notice;
+    int after = 9;
+    for (; after <= 25 && row(after) != blank_row; ++after) notice += row(after);
+    notice.erase(notice.find_last_not_of(' ') + 1);
+    std::smatch named;
+    ASSERT_TRUE(std::regex_match(
+        notice, named,
+        std::regex(R"(tamborix: (.*) \(error 62 at ([a-z_]+\.cpp):([1-9][0-9]*)\))")))
+        << notice;
+    EXPECT_EQ(named[1], std::string("cannot read TAMBORIX: ") + GetParam().reason);
+    EXPECT_TRUE(names_a_line_of_the_source(named[2], std::stoi(named[3]))) << notice;
+    EXPECT_EQ(session().cursor(), (e2e::EmulatorCursor{after, 1, true}));
     // The file is only read.
     EXPECT_EQ(occasions(), record + GetParam().tail);
 }

@@ -135,7 +135,8 @@ TEST_F(Exchange, UpcomingRefusalsMissingAndDamagedFiles) {
     EXPECT_EQ(damaged.status, 1);
     EXPECT_EQ(damaged.output, "") << "nothing half-listed";
     EXPECT_TRUE(one_line(damaged.errors)) << damaged.errors;
-    EXPECT_EQ(damaged.errors, "tamborix: cannot list TAMBORIX: line 2 has two fields (error 62)\n");
+    EXPECT_EQ(with_place_hidden(damaged.errors),
+              "tamborix: cannot list TAMBORIX: line 2 has two fields (error 62 at PLACE)\n");
 }
 
 TEST_F(Exchange, UpcomingShowsStoredBytesSafely) {
@@ -276,8 +277,8 @@ TEST_F(Exchange, ADamagedFileExportsNoHalfCalendar) {
     EXPECT_EQ(damaged.status, 1);
     EXPECT_EQ(damaged.output, "") << "nothing half-written";
     EXPECT_TRUE(one_line(damaged.errors)) << damaged.errors;
-    EXPECT_EQ(damaged.errors,
-              "tamborix: cannot export TAMBORIX: line 1001 has two fields (error 62)\n");
+    EXPECT_EQ(with_place_hidden(damaged.errors),
+              "tamborix: cannot export TAMBORIX: line 1001 has two fields (error 62 at PLACE)\n");
 }
 
 // A contact file as an address book exports it: several cards, folded
@@ -398,8 +399,8 @@ TEST_F(Exchange, AFileThatCannotBeReadAddsNothingFromAnyFile) {
     const Outcome damaged = run("--import good.vcf");
     EXPECT_EQ(damaged.status, 1);
     EXPECT_TRUE(one_line(damaged.errors)) << damaged.errors;
-    EXPECT_EQ(damaged.errors,
-              "tamborix: cannot add to TAMBORIX: line 2 has two fields (error 62)\n");
+    EXPECT_EQ(with_place_hidden(damaged.errors),
+              "tamborix: cannot add to TAMBORIX: line 2 has two fields (error 62 at PLACE)\n");
     EXPECT_EQ(occasions(), ann_line + "\"BOB\",\"02/05\"\r\n");
 }
 

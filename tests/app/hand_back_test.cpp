@@ -21,12 +21,22 @@ void PrintTo(const EndCase& c, std::ostream* out) {
     *out << c.label;
 }
 
+// The rows a line written from column 1 takes past its first on an 80-column
+// terminal: the last line of the output that begins with `start`.
+int rows_wrapped_below(const std::string& output, const std::string& start) {
+    const auto from = output.rfind(start);
+    if (from == std::string::npos) return 0;
+    const auto end = output.find_first_of("\r\n", from);
+    const auto length = (end == std::string::npos ? output.size() : end) - from;
+    return length == 0 ? 0 : static_cast<int>((length - 1) / 80);
+}
+
 class HandBack : public AppTest, public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(HandBack, ShellGoesOnBelowTheKeptScreen) {
     const EndCase& c = GetParam();
     // A damaged last line: the report on row 7, the line on standard error
-    // after the hand-back on row 8.
+    // after the hand-back from row 8 on.
     write_occasions(c.way == Way::RunTimeError ? "\"BOB\",\"05/05\"\r\n" : "");
     // The shell ignores SIGTERM; the program, in its process group, ends.
     m_session = std::make_unique<TerminalSession>(
@@ -46,12 +56,14 @@ TEST_P(HandBack, ShellGoesOnBelowTheKeptScreen) {
         s.wait_until([&](const TerminalSession&) { return row_with(after).has_value(); }, 60s))
         << "waited for the shell's line " << after;
     // Ended by the signal itself, the program's end is told by the shell.
-    int below = c.last_row + 1;
+    int last_row = c.last_row;
+    if (c.way == Way::RunTimeError) last_row += rows_wrapped_below(s.output(), "tamborix: ");
+    int below = last_row + 1;
     if (c.way == Way::Terminated) {
         EXPECT_EQ(row(below++), padded("Terminated"));
     }
     EXPECT_EQ(row(below), padded(after)) << "the shell's line below the kept screen";
-    EXPECT_NE(row(c.last_row), blank_row);
+    EXPECT_NE(row(last_row), blank_row);
     for (int r = below + 1; r <= 25; ++r) EXPECT_EQ(row(r), blank_row) << "row " << r;
     EXPECT_EQ(row(1), listing_heading()[0]);
     if (c.way == Way::RunTimeError) {

@@ -96,7 +96,7 @@ TEST(FilesOnDisk, AFifoAsTheOccasionFileIsRefusedAtOnce) {
     EXPECT_EQ(copy.session().wait_for_exit(), 1);
     // Once the terminal is handed back, one line says what failed.
     EXPECT_NE(copy.session().output().find(
-                  "tamborix: cannot read TAMBORIX: not a regular file (error 75)"),
+                  "tamborix: cannot read TAMBORIX: not a regular file (error 75 at "),
               std::string::npos);
 }
 
@@ -218,7 +218,7 @@ TEST(FilesOnDisk, ALinkToNothingAsTheOccasionFileMakesNothingBehindIt) {
     EXPECT_TRUE(copy.wait_for_error_report(75));
     EXPECT_EQ(copy.session().wait_for_exit(), 1);
     EXPECT_NE(copy.session().output().find(
-                  "tamborix: cannot add to TAMBORIX: a symbolic link to nothing (error 75)"),
+                  "tamborix: cannot add to TAMBORIX: a symbolic link to nothing (error 75 at "),
               std::string::npos)
         << copy.session().output();
     EXPECT_TRUE(fs::is_symlink(directory.file(occasion_file)));

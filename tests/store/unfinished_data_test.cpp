@@ -37,8 +37,8 @@ TEST(UnfinishedData, NamesTheLineAndWhatIsWrongWithIt) {
     } cases[] = {
         {"one empty line at the end", ann + "\r\n", "line 2 is empty"},
         {"blanks after the last line", ann + "   ", "line 2 is empty"},
-        {"two fields on the last line", ann + record_line("BOB", "02/05", "X").substr(0, 13) + "\r\n",
-         "line 2 has two fields"},
+        {"two fields on the last line",
+         ann + record_line("BOB", "02/05", "X").substr(0, 13) + "\r\n", "line 2 has two fields"},
         {"a last line cut inside a field", ann + ann.substr(0, 18), "line 2 is not finished"},
         {"a last line cut inside a quote", ann + "\"BOB\",\"02/05\",\"", "line 2 is not finished"},
         {"a last line cut after a comma", ann + "\"BOB\",\"02/05\",", "line 2 is not finished"},

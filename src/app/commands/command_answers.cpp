@@ -80,14 +80,13 @@ int list_upcoming(const CommandLine& command_line) {
 void report_file_error(const char* doing, const RunTimeError& error) {
     // A damaged file is named by the line that is wrong, which the store's
     // detail gives after the file's name: "cannot read TAMBORIX: line 3 is
-    // empty". The line is of the user's file, so the program's place is left
-    // out.
+    // empty"; the place that found it follows, as on the screens' line.
     const std::string& detail = error.detail();
     if (const auto colon = detail.find(": ");
         error.number() == error::input_past_end && colon != std::string::npos) {
-        std::fprintf(stderr, "tamborix: cannot %s %s: %s (error %d)\n", doing,
+        std::fprintf(stderr, "tamborix: cannot %s %s: %s (%s)\n", doing,
                      occasion_file_name.str().c_str(), detail.substr(colon + 2).c_str(),
-                     error.number());
+                     error_number_and_place(error).c_str());
         return;
     }
     const std::string meaning(error_meaning(error.number()));

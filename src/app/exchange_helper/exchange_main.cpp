@@ -8,8 +8,8 @@
 
 #include "app/commands/command_answers.h"
 #include "app/commands/command_line.h"
-#include "app/exchange_helper/exchange_commands.h"
 #include "app/commands/working_directory.h"
+#include "app/exchange_helper/exchange_commands.h"
 #include "runtime/program_end.h"
 #include "runtime/termination.h"
 

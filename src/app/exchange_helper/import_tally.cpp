@@ -11,6 +11,7 @@
 
 #include "runtime/civil_date.h"
 #include "runtime/fnv_hash.h"
+#include "store/record_grammar.h"
 #include "store/record_line.h"
 
 namespace tamborix {
@@ -80,7 +81,7 @@ std::string_view without_blank_ends(std::string_view field) {
 
 // Whether a field is stored as it is, but for the blanks around it.
 bool stores_as_trimmed(std::string_view field) {
-    return field.size() <= max_stored_field && field.find_first_of("\"\x1a") == field.npos;
+    return field.size() <= max_stored_field && field.find_first_of(unstorable_bytes) == field.npos;
 }
 
 struct ViewHash {
