@@ -121,13 +121,8 @@ check_equal "tamborix --list 12" "$expected_list" "$(cd "$home" && /usr/bin/tamb
 # The program finds its helper in ../libexec/tamborix beside /usr/bin.
 check_equal "tamborix --export-ics: one event" 1 \
     "$(cd "$home" && /usr/bin/tamborix --export-ics 2>/dev/null | grep -c '^BEGIN:VEVENT')"
-# (The help is read whole: a reader that leaves early ends the program by SIGPIPE.)
-if grep -q -- '-C' <<<"$(/usr/bin/tamborix --help)"; then
-    check_equal "tamborix -C DIR --list 12, from another directory" "$expected_list" \
-        "$(cd / && /usr/bin/tamborix -C "$home" --list 12)"
-else
-    echo "this tamborix has no -C yet: not tried"
-fi
+check_equal "tamborix -C DIR --list 12, from another directory" "$expected_list" \
+    "$(cd / && /usr/bin/tamborix -C "$home" --list 12)"
 
 "$root/tests/package/completion_test.sh" /usr/share/bash-completion/completions/tamborix >/dev/null ||
     fail "the installed completion"
