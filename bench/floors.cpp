@@ -37,7 +37,8 @@ volatile std::size_t sink;
 }  // namespace
 
 double cached_read_seconds(const std::filesystem::path& file) {
-    return timed_read(file, [](const char* bytes, std::size_t) { sink = bytes[0]; });
+    return timed_read(
+        file, [](const char* bytes, std::size_t) { sink = static_cast<unsigned char>(bytes[0]); });
 }
 
 double line_scan_seconds(const std::filesystem::path& file) {

@@ -114,7 +114,7 @@ void read_cards(benchmark::State& state) {
     label(state);
     state.counters["peak_heap_per_byte"] =
         static_cast<double>(peak) / static_cast<double>(file.size());
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));
 }
 
 // The floor: every line end of the same bytes found.
@@ -123,12 +123,14 @@ void count_lines(benchmark::State& state) {
     for (auto _ : state) {
         std::size_t lines = 0;
         for (const char *p = file.data(), *end = p + file.size();
-             (p = static_cast<const char*>(std::memchr(p, '\n', end - p))) != nullptr; ++p)
+             (p = static_cast<const char*>(
+                  std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr;
+             ++p)
             ++lines;
         benchmark::DoNotOptimize(lines);
     }
     label(state);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));
 }
 
 void shapes_and_sizes(benchmark::internal::Benchmark* b) {

@@ -99,7 +99,7 @@ void reader_in_memory(benchmark::State& state) {
         }
     }
     label(state);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
     state.counters["records"] =
         benchmark::Counter(static_cast<double>(read), benchmark::Counter::kIsRate);
 }
@@ -126,7 +126,7 @@ class OccasionFile : public benchmark::Fixture {
   protected:
     void report(benchmark::State& state, std::size_t read) {
         label(state);
-        state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * m_size));
+        state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(m_size));
         state.counters["records"] =
             benchmark::Counter(static_cast<double>(read), benchmark::Counter::kIsRate);
     }
@@ -206,19 +206,19 @@ BENCHMARK_DEFINE_F(OccasionFile, copy_for_deletion)(benchmark::State& state) {
         files.replace_file("TEMP$$$", "TAMBORIX");
         files.close_all_files();
     }
-    report(state, state.iterations() * records);
+    report(state, static_cast<std::size_t>(state.iterations()) * records);
 }
 BENCHMARK_REGISTER_F(OccasionFile, copy_for_deletion)->Apply(program_block_only);
 
 BENCHMARK_DEFINE_F(OccasionFile, floor_cached_read)(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(cached_read_seconds("TAMBORIX"));
-    report(state, state.iterations() * records);
+    report(state, static_cast<std::size_t>(state.iterations()) * records);
 }
 BENCHMARK_REGISTER_F(OccasionFile, floor_cached_read)->Apply(program_block_only);
 
 BENCHMARK_DEFINE_F(OccasionFile, floor_memchr_line_scan)(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(line_scan_seconds("TAMBORIX"));
-    report(state, state.iterations() * records);
+    report(state, static_cast<std::size_t>(state.iterations()) * records);
 }
 BENCHMARK_REGISTER_F(OccasionFile, floor_memchr_line_scan)->Apply(program_block_only);
 

@@ -77,10 +77,13 @@ std::vector<SampleRun> sample_runs(const Recording& recording) {
 
 std::optional<double> pitch_change(const Recording& recording, std::int64_t begin, std::int64_t end,
                                    double before, double after) {
-    const auto& s = recording.samples;
+    // Sample positions are counted in int64_t; those asked for lie in the recording.
+    const auto above_zero = [&](std::int64_t i) {
+        return recording.samples[static_cast<std::size_t>(i)] > 0;
+    };
     std::vector<std::int64_t> changes;
     for (std::int64_t i = begin + 1; i < end; ++i)
-        if ((s[i] > 0) != (s[i - 1] > 0)) changes.push_back(i);
+        if (above_zero(i) != above_zero(i - 1)) changes.push_back(i);
     // A full half-period of the first pitch measures its length give or take
     // the one sample of rounding to the sample grid.
     std::optional<std::size_t> last_full;

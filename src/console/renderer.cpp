@@ -22,6 +22,12 @@ constexpr int max_backspaces = 8;
 
 using RowSet = std::bitset<screen_rows>;
 
+// Rows and columns are ints, as the terminal's moves take them; the shadow
+// and the row sets are indexed by one that is on the screen (from 0).
+std::size_t on_screen(int row_or_column) {
+    return static_cast<std::size_t>(row_or_column);
+}
+
 // Codes by the glyph they show: the lowest code with the same glyph, and
 // which glyphs are blanks. Looked up for every cell compared.
 struct GlyphClasses {
@@ -97,9 +103,15 @@ class Painter {
 
     // The cell as it is to look on the terminal (rows and columns from 1).
     ScreenCell wanted(const TextScreen& screen, int row, int column) const {
-        return drawn_cell(
-            screen.cells()[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)],
-            m_blinking);
+        return drawn_cell(screen.cells()[on_screen(row - 1)][on_screen(column - 1)], m_blinking);
+    }
+
+    // The shadow's cell (rows and columns from 0).
+    ShadowCell& shown(int row, int column) {
+        return m_shadow.cells[on_screen(row)][on_screen(column)];
+    }
+    const ShadowCell& shown(int row, int column) const {
+        return m_shadow.cells[on_screen(row)][on_screen(column)];
     }
 
     std::string& out() { return m_out; }
@@ -227,7 +239,7 @@ class Painter {
             }
             if (fits) {
                 for (int column = m_shadow.cursor->column; column < to.column; ++column) {
-                    m_shadow.cells[to.row][column] = {wanted(screen, to.row + 1, column + 1), true};
+                    shown(to.row, column) = {wanted(screen, to.row + 1, column + 1), true};
                 }
                 m_out += rewrite;
                 m_shadow.cursor = to;
@@ -243,7 +255,7 @@ class Painter {
         go_to(screen, {row, column});
         set_pen(request_for(cell));
         append_glyph(m_out, cell.code);
-        m_shadow.cells[row][column] = {cell, true};
+        shown(row, column) = {cell, true};
         // After the last column the terminal's cursor waits to wrap (or has
         // gone on, on a wider terminal): move explicitly from there.
         if (column + 1 < screen_columns) {
@@ -254,9 +266,9 @@ class Painter {
     }
 
     bool needs(const TextScreen& screen, const RowSet& must_paint, int row, int column) const {
-        const ShadowCell& shown = m_shadow.cells[row][column];
-        if (!shown.known) return must_paint[row];
-        return !looks_same(shown.cell, wanted(screen, row + 1, column + 1));
+        const ShadowCell& shown_cell = shown(row, column);
+        if (!shown_cell.known) return must_paint[on_screen(row)];
+        return !looks_same(shown_cell.cell, wanted(screen, row + 1, column + 1));
     }
 
     void paint_cells(const TextScreen& screen, const RowSet& must_paint, int row, int from,
@@ -308,7 +320,7 @@ class Painter {
         set_pen(request_for(wanted(screen, row + 1, screen_columns)));
         m_out += m_caps->clear_to_end_of_line;
         for (int column = tail; column < screen_columns; ++column) {
-            m_shadow.cells[row][column] = {wanted(screen, row + 1, column + 1), true};
+            shown(row, column) = {wanted(screen, row + 1, column + 1), true};
         }
         const std::string erasing = m_out.substr(before);
         const RowState erased_row = row_state(row);
@@ -323,11 +335,11 @@ class Painter {
     }
 
     RowState row_state(int row) const {
-        return {m_shadow.cells[row], m_shadow.cursor, m_shadow.pen};
+        return {m_shadow.cells[on_screen(row)], m_shadow.cursor, m_shadow.pen};
     }
 
     void set_row_state(int row, const RowState& state) {
-        m_shadow.cells[row] = state.cells;
+        m_shadow.cells[on_screen(row)] = state.cells;
         m_shadow.cursor = state.cursor;
         m_shadow.pen = state.pen;
     }
@@ -339,7 +351,7 @@ class Painter {
                std::size_t budget = std::string::npos) {
         for (int row = 0; row < screen_rows; ++row) {
             if (m_out.size() > budget) return false;
-            if (!settled[row]) paint_row(screen, must_paint, row);
+            if (!settled[on_screen(row)]) paint_row(screen, must_paint, row);
         }
         return m_out.size() <= budget;
     }
@@ -369,11 +381,11 @@ class Painter {
         m_out += lines;
         auto& cells = m_shadow.cells;
         for (int row = screen_region.top; row <= screen_region.bottom - n; ++row) {
-            cells[row] = cells[row + n];
+            cells[on_screen(row)] = cells[on_screen(row + n)];
         }
         const ShadowCell blank = m_caps->background_erase ? erased(fill) : ShadowCell{};
         for (int row = screen_region.bottom - n + 1; row <= screen_region.bottom; ++row) {
-            cells[row].fill(blank);
+            cells[on_screen(row)].fill(blank);
         }
     }
 
@@ -387,10 +399,9 @@ class Painter {
                     ++count[cell.attribute.background & 7];
             }
         }
-        int fill = 0;
-        for (int bg = 1; bg < 8; ++bg) {
-            if (count[bg] > count[fill]) fill = bg;
-        }
+        // The most common; of equals, the lowest colour.
+        const int fill =
+            static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin());
         set_pen({std::nullopt, false, ansi_colour(fill), false});
         m_out += m_caps->clear;
         for (auto& row : m_shadow.cells) row.fill(erased(fill));
@@ -432,7 +443,7 @@ int row_after_drawing(const TextScreen& screen) {
 // The rows outside `skipped` whose every cell the terminal is known to show.
 RowSet known_rows(const TerminalShadow& shadow, const RowSet& skipped) {
     RowSet rows;
-    for (int row = 0; row < screen_rows; ++row) {
+    for (std::size_t row = 0; row < rows.size(); ++row) {
         rows[row] = !skipped[row] && std::all_of(shadow.cells[row].begin(), shadow.cells[row].end(),
                                                  [](const ShadowCell& cell) { return cell.known; });
     }
@@ -442,7 +453,7 @@ RowSet known_rows(const TerminalShadow& shadow, const RowSet& skipped) {
 // The rows of `among` with a blinking cell on the screen.
 RowSet blinking_rows(const TextScreen& screen, const RowSet& among) {
     RowSet rows;
-    for (int row = 0; row < screen_rows; ++row) {
+    for (std::size_t row = 0; row < rows.size(); ++row) {
         rows[row] =
             among[row] && std::any_of(screen.cells()[row].begin(), screen.cells()[row].end(),
                                       [](const ScreenCell& cell) { return cell.attribute.blink; });
@@ -452,13 +463,13 @@ RowSet blinking_rows(const TextScreen& screen, const RowSet& among) {
 
 RowSet rows_of(const ScreenChanges& changes) {
     RowSet rows;
-    for (int row = 0; row < screen_rows; ++row) rows[row] = changes.dirty_rows[row];
+    for (std::size_t row = 0; row < rows.size(); ++row) rows[row] = changes.dirty_rows[row];
     return rows;
 }
 
 RowSet region_rows(int from, int to) {
     RowSet rows;
-    for (int row = from; row <= to; ++row) rows.set(row);
+    for (int row = from; row <= to; ++row) rows.set(on_screen(row));
     return rows;
 }
 

@@ -150,8 +150,8 @@ TerminalDescription read_terminal_description(const std::optional<std::string>& 
     caps.exit_line_drawing = string_or("rmacs", "");
     if (const auto pairs = string_capability("acsc")) {
         for (std::size_t i = 0; i + 1 < pairs->size(); i += 2) {
-            const auto name = static_cast<unsigned char>((*pairs)[i]);
-            if (name < caps.line_drawing.size()) caps.line_drawing[name] = (*pairs)[i + 1];
+            const auto drawing = static_cast<unsigned char>((*pairs)[i]);
+            if (drawing < caps.line_drawing.size()) caps.line_drawing[drawing] = (*pairs)[i + 1];
         }
     }
     const int colours = tigetnum("colors");

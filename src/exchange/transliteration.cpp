@@ -81,13 +81,18 @@ std::string Cp437Transliterator::cp437_of(std::string_view utf8) const {
     };
     const auto length = static_cast<int32_t>(
         std::min<std::size_t>(utf8.size(), std::numeric_limits<int32_t>::max()));
+    const auto* const bytes = reinterpret_cast<const std::uint8_t*>(utf8.data());
+    // The text between two of ICU's offsets, which lie within it.
+    const auto between = [&](int32_t from, int32_t to) {
+        return utf8.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+    };
     int32_t next = 0;
     while (next < length && !enough()) {
         const int32_t start = next;
         UChar32 c;
-        U8_NEXT(utf8.data(), next, length, c);
+        U8_NEXT(bytes, next, length, c);
         if (c < 0) {
-            out += cp437_from_utf8(utf8.substr(start, next - start));  // a malformed sequence
+            out += cp437_from_utf8(between(start, next));  // a malformed sequence
             continue;
         }
         // A word, or a run of what lies between words.
@@ -95,11 +100,11 @@ std::string Cp437Transliterator::cp437_of(std::string_view utf8) const {
         for (int characters = 1; next < length && characters < longest_run; ++characters) {
             int32_t after = next;
             UChar32 following;
-            U8_NEXT(utf8.data(), after, length, following);
+            U8_NEXT(bytes, after, length, following);
             if (following < 0 || in_word(following) != word) break;
             next = after;
         }
-        const std::string_view run = utf8.substr(start, next - start);
+        const std::string_view run = between(start, next);
         if (std::optional<std::string> whole = whole_cp437_from_utf8(run)) {
             out += *whole;
         } else {

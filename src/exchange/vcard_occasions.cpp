@@ -1,5 +1,6 @@
 #include "exchange/vcard_occasions.h"
 
+#include <array>
 #include <map>
 #include <optional>
 #include <set>
@@ -45,7 +46,8 @@ std::string name_of(std::string_view fn, std::string_view n) {
     if (std::string name = trimmed(unescaped_text(fn)); !name.empty()) return name;
     const std::vector<std::string> parts = value_parts(n, ';');
     std::string name;
-    for (const std::size_t i : {3, 1, 2, 0, 4}) {
+    constexpr std::array<std::size_t, 5> reading_order{3, 1, 2, 0, 4};
+    for (const std::size_t i : reading_order) {
         if (i >= parts.size()) continue;
         // A part may be a list: "Anna,Maria".
         std::string part = parts[i];

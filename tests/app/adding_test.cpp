@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TypedName{"QuotedWithComma", "\"Smith, John\"", "Smith, John"},
                       TypedName{"UnquotedStopsAtComma", "Smith, John", "Smith"},
                       TypedName{"LeadingBlanksDropped", "  Smith", "Smith"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test_case) { return std::string(test_case.param.label); });
 
 // The date's form is checked, not the calendar: a '/' third, a month text not
 // above "12" and a day text not above "31".
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
         TypedDate{"NoSeparator", "0314", false}, TypedDate{"DayNotInTheMonth", "02/31", true},
         TypedDate{"Zeros", "00/00", true}, TypedDate{"OneDigitDay", "12/3", true},
         TypedDate{"DayTextBelow31", "01/5", true}, TypedDate{"LastDayOfTheYear", "12/31", true}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test_case) { return std::string(test_case.param.label); });
 
 TEST_F(Adding, AnsweringNStoresNothingAndShowsTheEntryScreenAgain) {
     const std::string existing = record_line("BOB", "05/05", "WEDDING");

@@ -48,6 +48,7 @@ std::vector<std::pair<std::string, std::string>> pinned_date(const std::string& 
 using test_support::blank_row;
 using test_support::listing_heading;
 using test_support::listing_row;
+using test_support::nth_row;
 using test_support::padded;
 
 class AppTest : public ::testing::Test {

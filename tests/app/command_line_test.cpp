@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"AnotherMonthHasNoMark", "2027-03-01", "2", "  " + ann + "  " + leap + "  " + bob},
         ListCase{"March", "2027-03-01", "", "* 03/01  MARCH                             SPRING\n"},
         ListCase{"EmptyMonth", "2027-02-28", "12", ""}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test_case) { return std::string(test_case.param.label); });
 
 struct EncodingCase {
     const char* locale;

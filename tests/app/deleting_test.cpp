@@ -104,8 +104,9 @@ INSTANTIATE_TEST_SUITE_P(Files, DeletingNothing,
                          ::testing::Values(record_line("Smith A", "03/14", "BIRTHDAY") +
                                                record_line("Jones", "05/05", "WEDDING"),
                                            std::string()),
-                         [](const auto& info) {
-                             return std::string(info.param.empty() ? "EmptyFile" : "TwoRecords");
+                         [](const auto& test_case) {
+                             return std::string(test_case.param.empty() ? "EmptyFile"
+                                                                        : "TwoRecords");
                          });
 
 }  // namespace

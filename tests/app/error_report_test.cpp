@@ -68,7 +68,7 @@ TEST_P(DamagedFile, TheReportGoesOnANewRowBelowTheListingAndTheStatusIsOne) {
     }
     // The screen above stays as it was.
     const auto heading = listing_heading();
-    for (int r = 1; r <= 5; ++r) EXPECT_EQ(row(r), heading[r - 1]) << "row " << r;
+    for (int r = 1; r <= 5; ++r) EXPECT_EQ(row(r), nth_row(heading, r)) << "row " << r;
     EXPECT_EQ(row(6), listing_row("ANN", m_dates.this_month_other_day(), "BIRTHDAY"));
     EXPECT_EQ(row(7), blank_row);
     // Once the terminal is handed back, one plain line on standard error
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Damages, DamagedFile,
                                            Damage{"EmptyLastLine", "\r\n", "line 2 is empty"},
                                            Damage{"UnfinishedLastLine", "\"BOB\",\"05/0",
                                                   "line 2 is not finished"}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test_case) { return std::string(test_case.param.label); });
 
 using BreakKey = AppTest;
 

@@ -83,7 +83,7 @@ const EndCase end_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Ends, HandBack, ::testing::ValuesIn(end_cases),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test_case) { return std::string(test_case.param.label); });
 
 }  // namespace
 }  // namespace tamborix::app_test

@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Days, LeapDay,
                                            LeapCase{"LeapYear29th", "2028-02-29", true},
                                            LeapCase{"CenturyWithout29th", "2100-02-28", true},
                                            LeapCase{"CommonYear27th", "2027-02-27", false}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test_case) { return std::string(test_case.param.label); });
 
 }  // namespace
 }  // namespace tamborix::app_test

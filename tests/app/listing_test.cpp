@@ -39,7 +39,7 @@ TEST_F(Listing, TitleFirstThenTheHeadingBoxAndTheMonthsRecordsWithTodaysBlinking
         EXPECT_FALSE(title->cell(2, c).blink) << "column " << c;
     }
     const auto heading = listing_heading();
-    for (int r = 1; r <= 5; ++r) EXPECT_EQ(row(r), heading[r - 1]) << "row " << r;
+    for (int r = 1; r <= 5; ++r) EXPECT_EQ(row(r), nth_row(heading, r)) << "row " << r;
     expect_colour(1, 1, 49, 15, false);
     expect_colour(2, 1, 79, 15, false);
     expect_colour(3, 1, 79, 15, false);
@@ -117,25 +117,25 @@ TEST_P(ListingRows, RecordsTakeARowEachAndTheCountUpStaysOnTheScreen) {
     const int count_row = closing_row + 5;
     ASSERT_TRUE(wait_for_count(count_row, 3)) << row(count_row);
 
-    std::vector<std::string> expected(26, blank_row);
+    std::vector<std::string> expected(25, blank_row);
     const auto heading = listing_heading();
     for (int r = 1; r <= 5; ++r) {
-        if (r - scrolled >= 1) expected[r - scrolled] = heading[r - 1];
+        if (r - scrolled >= 1) nth_row(expected, r - scrolled) = nth_row(heading, r);
     }
     for (int k = 1; k <= n; ++k) {
         const int r = n > 12 ? 17 - (n - k) : 5 + k;
         if (r >= 1) {
-            expected[r] = listing_row(name(k), m_dates.this_month_other_day(),
-                                      "OCCASION " + std::to_string(k));
+            nth_row(expected, r) = listing_row(name(k), m_dates.this_month_other_day(),
+                                               "OCCASION " + std::to_string(k));
         }
     }
-    expected[closing_row] = padded(end_of_data, 26);
-    expected[menu_row] = padded(menu_text);
+    nth_row(expected, closing_row) = padded(end_of_data, 26);
+    nth_row(expected, menu_row) = padded(menu_text);
     for (int r = 1; r <= 25; ++r) {
         if (r == count_row) {
             EXPECT_EQ(text(r, 1, 55), padded(count_up_text, 20).substr(0, 55));
         } else {
-            EXPECT_EQ(row(r), expected[r]) << "row " << r;
+            EXPECT_EQ(row(r), nth_row(expected, r)) << "row " << r;
         }
     }
 
@@ -146,10 +146,10 @@ TEST_P(ListingRows, RecordsTakeARowEachAndTheCountUpStaysOnTheScreen) {
     ASSERT_TRUE(wait_for_count(count_row, count + 4));
     for (int r = 1; r <= 25; ++r) {
         if (r == count_row) {
-            EXPECT_EQ(text(r, 1, 55), before[r - 1].substr(0, 55));
-            EXPECT_EQ(text(r, 61, 20), before[r - 1].substr(60));
+            EXPECT_EQ(text(r, 1, 55), nth_row(before, r).substr(0, 55));
+            EXPECT_EQ(text(r, 61, 20), nth_row(before, r).substr(60));
         } else {
-            EXPECT_EQ(row(r), before[r - 1]) << "row " << r;
+            EXPECT_EQ(row(r), nth_row(before, r)) << "row " << r;
         }
     }
     // Listing does not make the file.
@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, ListingRows,
                                            MonthRecords{"Twelve", true, 12},
                                            MonthRecords{"Thirteen", true, 13},
                                            MonthRecords{"Thirty", true, 30}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test_case) { return std::string(test_case.param.label); });
 
 }  // namespace
 }  // namespace tamborix::app_test

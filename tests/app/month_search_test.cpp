@@ -53,7 +53,7 @@ TEST_F(MonthSearch, EntriesGreaterThan12AreAskedAgainAndOneListsNothing) {
     session().send("1\r");
     ASSERT_TRUE(wait_for(6, 26, end_of_data));
     const auto heading = listing_heading();
-    for (int r = 1; r <= 5; ++r) EXPECT_EQ(row(r), heading[r - 1]) << "row " << r;
+    for (int r = 1; r <= 5; ++r) EXPECT_EQ(row(r), nth_row(heading, r)) << "row " << r;
     EXPECT_EQ(row(6), padded(end_of_data, 26));
     EXPECT_TRUE(wait_for(8, 1, menu_text));
 }
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {{"DECEMBER", "12/25", "FEAST", true},
                                   {"ADVENT", "12/03", "CANDLES", false},
                                   {"YULE", "12/25", "LOG", true}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test_case) { return std::string(test_case.param.label); });
 
 }  // namespace
 }  // namespace tamborix::app_test

@@ -50,7 +50,7 @@ TEST_P(Sound, TheCountUpKeepsItsPaceWithOrWithoutTheSound) {
 INSTANTIATE_TEST_SUITE_P(Modes, Sound,
                          ::testing::Values(SoundCase{"Muted", {"--mute"}, false},
                                            SoundCase{"WithSound", {}, true}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test_case) { return std::string(test_case.param.label); });
 
 }  // namespace
 }  // namespace tamborix::app_test

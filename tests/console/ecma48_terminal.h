@@ -11,7 +11,8 @@ namespace tamborix {
 
 inline TerminalCapabilities ecma48_capabilities(int colours = 256, bool background_erase = true) {
     const auto csi = [](const std::string& body) { return "\x1b[" + body; };
-    const auto colour = [csi](int colour, char normal, const char* bright, const char* indexed) {
+    const auto set_colour = [csi](int colour, char normal, const char* bright,
+                                  const char* indexed) {
         if (colour < 8) return csi(std::string(1, normal) + std::to_string(colour) + "m");
         if (colour < 16) return csi(bright + std::to_string(colour - 8) + "m");
         return csi(indexed + std::to_string(colour) + "m");
@@ -23,8 +24,8 @@ inline TerminalCapabilities ecma48_capabilities(int colours = 256, bool backgrou
     caps.scroll_region = [csi](int top, int bottom) {
         return csi(std::to_string(top + 1) + ";" + std::to_string(bottom + 1) + "r");
     };
-    caps.foreground = [colour](int c) { return colour(c, '3', "9", "38;5;"); };
-    caps.background = [colour](int c) { return colour(c, '4', "10", "48;5;"); };
+    caps.foreground = [set_colour](int c) { return set_colour(c, '3', "9", "38;5;"); };
+    caps.background = [set_colour](int c) { return set_colour(c, '4', "10", "48;5;"); };
     caps.column_address = [csi](int column) { return csi(std::to_string(column + 1) + "G"); };
     caps.cursor_right = [csi](int n) { return csi(std::to_string(n) + "C"); };
     caps.scroll_forward_by = [csi](int n) { return csi(std::to_string(n) + "S"); };

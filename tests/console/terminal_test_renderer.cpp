@@ -142,7 +142,7 @@ TEST_P(RendererBytes, SendsOnlyWhatChanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RendererBytes, ::testing::ValuesIn(bytes_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 // The idle count-up prints its progress line over itself in red and a number
 // at column 56: a step must cost a few bytes, not a repaint.

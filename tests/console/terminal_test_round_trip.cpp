@@ -106,7 +106,7 @@ const Scenario scenarios[] = {
          for (int row = 1; row <= 25; ++row) {
              s.set_colour(7, row % 8);
              s.move_cursor(row, row * 3);
-             s.write_chars(std::string(81 - row * 3, ' '));
+             s.write_chars(std::string(static_cast<std::size_t>(81 - row * 3), ' '));
          }
      }},
     {"tail_erased_then_written_further_on",
@@ -256,9 +256,9 @@ const TerminalCase terminals[] = {
 INSTANTIATE_TEST_SUITE_P(Terminals, RoundTrip,
                          ::testing::Combine(::testing::ValuesIn(terminals),
                                             ::testing::ValuesIn(scenarios)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    std::get<1>(info.param).name;
+                         [](const auto& test_case) {
+                             return std::string(std::get<0>(test_case.param).name) + "_" +
+                                    std::get<1>(test_case.param).name;
                          });
 
 }  // namespace

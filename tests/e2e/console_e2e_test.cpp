@@ -89,8 +89,8 @@ TEST_P(Colours, ColoursAndBlinkReachTheCellsAndStayAfterTheEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, Colours, ::testing::Values("xterm-256color", "linux", "screen"),
-                         [](const auto& info) {
-                             std::string name = info.param;
+                         [](const auto& test_case) {
+                             std::string name = test_case.param;
                              for (char& c : name)
                                  c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                              return name;
@@ -420,10 +420,10 @@ INSTANTIATE_TEST_SUITE_P(Ends, Signals,
                                            SignalCase{"wait-poll", SIGHUP},
                                            SignalCase{"wait-poll", SIGINT},
                                            SignalCase{"wait-line", SIGTERM}),
-                         [](const auto& info) {
-                             std::string name = info.param.scenario;
+                         [](const auto& test_case) {
+                             std::string name = test_case.param.scenario;
                              name[4] = '_';
-                             return name + "_" + std::to_string(info.param.signal_number);
+                             return name + "_" + std::to_string(test_case.param.signal_number);
                          });
 
 TEST(Ends, TerminalGoingAwayEndsTheProgramAsAHangUp) {
@@ -499,7 +499,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "unknown_terminal_type",
                           LaunchOptions({demo, "colours"}).with_terminal("no-such-terminal"),
                           "no-such-terminal"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 }  // namespace
 }  // namespace tamborix::e2e

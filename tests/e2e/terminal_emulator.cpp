@@ -206,7 +206,7 @@ EmulatorRawCell TerminalEmulator::raw_cell(int row, int column) const {
         throw std::out_of_range("no such cell");
     }
     EmulatorRawCell cell;
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL; ++i) cell.characters[i] = raw.chars[i];
+    for (std::size_t i = 0; i < cell.characters.size(); ++i) cell.characters[i] = raw.chars[i];
     cell.foreground = colour_index(raw.fg, true);
     cell.background = colour_index(raw.bg, false);
     cell.bold = raw.attrs.bold != 0;

@@ -26,8 +26,8 @@ class OracleUids {
   public:
     std::string next(const OccasionRecord& record) {
         std::uint64_t hash = 0xcbf29ce484222325ULL;
-        for (const unsigned char c : encode_record_line(record)) {
-            hash ^= c;
+        for (const char c : encode_record_line(record)) {
+            hash ^= static_cast<unsigned char>(c);
             hash *= 0x100000001b3ULL;
         }
         char hex[17];

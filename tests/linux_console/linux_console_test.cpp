@@ -63,10 +63,13 @@ struct Layout {
     std::vector<int> blinking;
     int count_up_row = 0;
 
+    // Rows and columns from 1.
+    const std::u32string& text_of(int row) const { return rows[static_cast<std::size_t>(row - 1)]; }
     char32_t at(int row, int column) const {
         if (row > static_cast<int>(rows.size())) return U' ';
-        const std::u32string& text = rows[row - 1];
-        return column <= static_cast<int>(text.size()) ? text[column - 1] : U' ';
+        const std::u32string& text = text_of(row);
+        const auto index = static_cast<std::size_t>(column - 1);
+        return index < text.size() ? text[index] : U' ';
     }
     bool blinks(int row) const {
         return std::find(blinking.begin(), blinking.end(), row) != blinking.end();
@@ -177,7 +180,7 @@ struct Cell {
     int width = 0;
 
     int lit_count() const { return static_cast<int>(std::count(lit.begin(), lit.end(), true)); }
-    bool pixel(int x, int y) const { return lit[y * width + x]; }
+    bool pixel(int x, int y) const { return lit[static_cast<std::size_t>(y * width + x)]; }
     // Separate runs of lit pixels along a column or a row of the cell: how
     // many lines of a line-drawing glyph reach that edge.
     int runs_in_column(int x) const {
@@ -796,7 +799,7 @@ TEST_P(LinuxConsole, StartScreenBlinkingKeysAndEnd) {
                 // Both QEMU's VGA and the frame buffer console show the
                 // attribute's blink bit as a dark grey background.
                 EXPECT_EQ(ink_mismatches(screen, row), "") << "row " << row;
-                const std::u32string& text = m_layout.rows[row - 1];
+                const std::u32string& text = m_layout.text_of(row);
                 const int from = static_cast<int>(text.find_first_not_of(U' ')) + 1;
                 for (int column = from; column <= static_cast<int>(text.size()); ++column) {
                     const Cell cell = screen.cell(row, column);
@@ -811,7 +814,7 @@ TEST_P(LinuxConsole, StartScreenBlinkingKeysAndEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Consoles, LinuxConsole, ::testing::ValuesIn(consoles),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 }  // namespace
 }  // namespace tamborix::linux_console

@@ -132,9 +132,15 @@ constexpr int count_up_first_column = 20;
 constexpr int count_up_last_column = 51;
 constexpr int count_first_column = 56;
 
+// Rows and columns from 1.
+const std::u32string& start_row(int row) {
+    return start_screen[static_cast<std::size_t>(row - 1)];
+}
+
 char32_t expected_cell(int row, int column) {
-    const std::u32string& text = start_screen[row - 1];
-    return column <= static_cast<int>(text.size()) ? text[column - 1] : U' ';
+    const std::u32string& text = start_row(row);
+    const auto index = static_cast<std::size_t>(column - 1);
+    return index < text.size() ? text[index] : U' ';
 }
 
 bool blinks(int row) {
@@ -274,7 +280,8 @@ class RealTerminal : public ::testing::TestWithParam<std::tuple<Emulator, Ending
     std::string ink_mismatches(const Image& image, int row, const std::u32string& text) const {
         std::ostringstream found;
         for (int column = 1; column <= m_grid->columns(); ++column) {
-            const bool glyph = column <= static_cast<int>(text.size()) && text[column - 1] != U' ';
+            const auto index = static_cast<std::size_t>(column - 1);
+            const bool glyph = index < text.size() && text[index] != U' ';
             const bool ink = look(image, row, column).ink_pixels > 0;
             if (glyph != ink) found << " " << column << (glyph ? " (no ink)" : " (ink)");
         }
@@ -306,7 +313,7 @@ class RealTerminal : public ::testing::TestWithParam<std::tuple<Emulator, Ending
         int shown = 0;
         int hidden = 0;
         for (const Image& shot : shots) {
-            if (ink_mismatches(shot, row, start_screen[row - 1]).empty()) ++shown;
+            if (ink_mismatches(shot, row, start_row(row)).empty()) ++shown;
             if (invisible(shot, row)) ++hidden;
         }
         return {shown, hidden};
@@ -343,7 +350,7 @@ TEST_P(RealTerminal, StartScreenInPlaceTodaysRowBlinksShellRunsBelowAfterTheEnd)
         [&](const Image& image) {
             m_background = most_common_colour(image, m_grid->screen());
             return file_exists("status") ||
-                   ink_mismatches(image, menu_row, start_screen[menu_row - 1]).empty();
+                   ink_mismatches(image, menu_row, start_row(menu_row)).empty();
         },
         60s, "the main menu on row 11");
     ASSERT_TRUE(menu);
@@ -357,7 +364,7 @@ TEST_P(RealTerminal, StartScreenInPlaceTodaysRowBlinksShellRunsBelowAfterTheEnd)
     if (const char* pictures = std::getenv("TAMBORIX_PICTURES")) {
         // A shot with today's row shown, for the documentation.
         const auto shown = std::find_if(shots.begin(), shots.end(), [&](const Image& shot) {
-            return ink_mismatches(shot, todays_row, start_screen[todays_row - 1]).empty();
+            return ink_mismatches(shot, todays_row, start_row(todays_row)).empty();
         });
         DisplayTools::save_png(shown != shots.end() ? *shown : first,
                                std::string(pictures) + "/start-screen-" + emulator.name + ".png");
@@ -476,9 +483,9 @@ TEST_P(RealTerminal, StartScreenInPlaceTodaysRowBlinksShellRunsBelowAfterTheEnd)
 INSTANTIATE_TEST_SUITE_P(Emulators, RealTerminal,
                          ::testing::Combine(::testing::ValuesIn(emulators),
                                             ::testing::ValuesIn(endings)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    std::get<1>(info.param).name;
+                         [](const auto& test_case) {
+                             return std::string(std::get<0>(test_case.param).name) + "_" +
+                                    std::get<1>(test_case.param).name;
                          });
 
 }  // namespace

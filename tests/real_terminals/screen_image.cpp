@@ -52,7 +52,8 @@ std::optional<Image> Image::from_ppm(std::string_view bytes) {
         return std::nullopt;
     }
     ++at;  // the one blank after the header
-    const std::size_t size = static_cast<std::size_t>(*width) * *height * 3;
+    const std::size_t size =
+        static_cast<std::size_t>(*width) * static_cast<std::size_t>(*height) * 3;
     if (bytes.size() - at < size) return std::nullopt;
     Image image;
     image.m_width = *width;
@@ -68,7 +69,7 @@ std::string Image::to_ppm() const {
 }
 
 Rgb Image::at(int x, int y) const {
-    const std::size_t i = (static_cast<std::size_t>(y) * m_width + x) * 3;
+    const std::size_t i = static_cast<std::size_t>(y * m_width + x) * 3;
     return {static_cast<unsigned char>(m_pixels[i]), static_cast<unsigned char>(m_pixels[i + 1]),
             static_cast<unsigned char>(m_pixels[i + 2])};
 }

@@ -122,7 +122,7 @@ const FullDiskCase full_disk_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FullDisk, ::testing::ValuesIn(full_disk_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 // Refusals ---------------------------------------------------------------------
 
@@ -284,7 +284,7 @@ TEST_P(Refusal, ReportsTheErrorOfItsMeaningAndChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Refusal, ::testing::ValuesIn(refusal_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 }  // namespace
 }  // namespace tamborix::reliability

@@ -86,7 +86,7 @@ const PlantedCase planted_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlantedTemporaryName, ::testing::ValuesIn(planted_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(FilesOnDisk, AFifoAsTheOccasionFileIsRefusedAtOnce) {
     e2e::TemporaryDirectory directory;
@@ -276,7 +276,7 @@ const LockWaitEnd lock_wait_ends[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Ends, LockHeldByAnotherProcess, ::testing::ValuesIn(lock_wait_ends),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 }  // namespace
 }  // namespace tamborix::reliability

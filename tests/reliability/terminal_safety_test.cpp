@@ -144,8 +144,8 @@ TEST_P(TerminalSafety, HostileRecordsAndKeysShowAsGlyphsAndNeverAsSequences) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalSafety,
                          ::testing::Values("xterm-256color", "linux", "tmux-256color", "screen"),
-                         [](const auto& info) {
-                             std::string name = info.param;
+                         [](const auto& test_case) {
+                             std::string name = test_case.param;
                              for (char& c : name)
                                  if (c == '-') c = '_';
                              return name;

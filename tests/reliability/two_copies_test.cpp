@@ -70,7 +70,7 @@ TEST_P(AddWhileTheOtherDeletes, TheAddCompletesAndBothChangesStay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Held, AddWhileTheOtherDeletes, ::testing::ValuesIn(held_deletions),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 class TwoDeletionsAtOnce : public ::testing::TestWithParam<bool> {};
 
@@ -96,8 +96,8 @@ TEST_P(TwoDeletionsAtOnce, BothRecordsAreGoneAndNoOtherIs) {
     EXPECT_EQ(directory_entries(directory.path()), std::vector<std::string>{occasion_file});
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, TwoDeletionsAtOnce, ::testing::Bool(), [](const auto& info) {
-    return info.param ? "Together" : "OneAfterTheOther";
+INSTANTIATE_TEST_SUITE_P(Answers, TwoDeletionsAtOnce, ::testing::Bool(), [](const auto& test_case) {
+    return test_case.param ? "Together" : "OneAfterTheOther";
 });
 
 // Keys for a copy, each sent once the previous step shows its result.

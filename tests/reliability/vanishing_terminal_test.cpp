@@ -96,10 +96,10 @@ std::vector<VanishingCase> vanishing_cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, VanishingTerminal, ::testing::ValuesIn(vanishing_cases()),
-                         [](const auto& info) {
-                             return std::string(info.param.moment->name) +
-                                    (info.param.hang_up_blocked ? "_HangUpBlocked"
-                                                                : "_HangUpDelivered");
+                         [](const auto& test_case) {
+                             return std::string(test_case.param.moment->name) +
+                                    (test_case.param.hang_up_blocked ? "_HangUpBlocked"
+                                                                     : "_HangUpDelivered");
                          });
 
 }  // namespace

@@ -20,7 +20,7 @@ std::optional<char32_t> only_character(std::string_view utf8) {
                              : lead >= 0xC2 ? 2
                                             : 0;
     if (size == 0 || size != utf8.size()) return std::nullopt;
-    char32_t c = size == 1 ? lead : lead & (0x3F >> (size - 1));
+    char32_t c = size == 1 ? lead : lead & (char32_t{0x3F} >> (size - 1));
     for (std::size_t i = 1; i < size; ++i) {
         const auto b = static_cast<unsigned char>(utf8[i]);
         if ((b & 0xC0) != 0x80) return std::nullopt;

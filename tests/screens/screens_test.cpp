@@ -23,6 +23,7 @@ namespace {
 
 using test_support::listing_heading;
 using test_support::listing_row;
+using test_support::nth_row;
 using test_support::padded;
 using test_support::record_line;
 
@@ -96,7 +97,7 @@ ScreensRun run_on(int year, int month, int day, const std::vector<Occasion>& occ
 
 void expect_heading(const ScreensRun& run) {
     const auto heading = listing_heading();
-    for (int r = 1; r <= 5; ++r) EXPECT_EQ(run.row(r), heading[r - 1]) << "row " << r;
+    for (int r = 1; r <= 5; ++r) EXPECT_EQ(run.row(r), nth_row(heading, r)) << "row " << r;
 }
 
 struct DateCase {
@@ -191,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                  15,
                  month_ends,
                  {{"HALLOWEEN", false}, {"OCTOBER FIRST", false}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test_case) { return std::string(test_case.param.label); });
 
 // The month search hands its typed month to the listing: December on the
 // last day of the year, without the tunes and without today's highlight.

@@ -168,7 +168,11 @@ TEST_F(SpeakerTest, LongCountUpStaysOnTheGrid) {
     EXPECT_EQ(clock.now(), at(200 * 64));
     const auto t = timeline();
     ASSERT_EQ(t.size(), 200u);
-    for (std::int64_t i = 0; i < 200; ++i) ASSERT_EQ(t[i], (UnitSegment{i * 64, i * 64 + 64, 477}));
+    std::int64_t start = 0;
+    for (const UnitSegment& segment : t) {
+        ASSERT_EQ(segment, (UnitSegment{start, start + 64, 477}));
+        start += 64;
+    }
 }
 
 TEST_F(SpeakerTest, ToneQueuedOffTheGridStartsOnTheNextBoundary) {

@@ -233,7 +233,7 @@ TEST_P(SilencedBeeps, TheSilenceComesAsSoonAsARowsToneSounds) {
 INSTANTIATE_TEST_SUITE_P(Cases, SilencedBeeps,
                          ::testing::Values(Silencing{"ByTheMonthSearchsReset", false},
                                            Silencing{"ByATerminationSignal", true}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test_case) { return std::string(test_case.param.label); });
 
 // A server that stops answering, before the program opens its device or in
 // the middle of the run; the program is ended by the user or by a signal.
@@ -285,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StuckServer,
                                            Stuck{"NeverAnsweringTheOpenThenEscape", true, 0},
                                            Stuck{"NeverAnsweringTheOpenThenTerminated", true,
                                                  SIGTERM}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test_case) { return std::string(test_case.param.label); });
 
 }  // namespace
 }  // namespace tamborix::sound_server

@@ -74,7 +74,7 @@ TEST_P(FileTableTest, EmptyFileIsAtEndAtOnce) {
 TEST_P(FileTableTest, ReadsTheSameWithEitherBlockSize) {
     // Long enough for many blocks, with the end mark far from the start.
     std::string bytes;
-    for (int i = 0; i < 300; ++i)
+    for (std::size_t i = 0; i < 300; ++i)
         bytes += record_line("NAME " + std::to_string(i), "03/14", std::string(i % 40, 'x'));
     bytes += "\x1a" + ann;
     write_bytes("TAMBORIX", bytes);
@@ -463,7 +463,9 @@ TEST_P(FileTableTest, FailuresSayWhatFailed) {
 
 INSTANTIATE_TEST_SUITE_P(BlockSizes, FileTableTest,
                          ::testing::Values(FileTable::standard_block_size, 65536),
-                         [](const auto& info) { return "block" + std::to_string(info.param); });
+                         [](const auto& test_case) {
+                             return "block" + std::to_string(test_case.param);
+                         });
 
 }  // namespace
 }  // namespace tamborix::test

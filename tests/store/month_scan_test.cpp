@@ -3,6 +3,7 @@
 // whose date's first two bytes are the month, as the listing does.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -172,7 +173,8 @@ TEST(PassRecordsOutsideMonth, ListsWhatReadingEveryRecordLists) {
     };
     for (const auto& [what, bytes] : files) {
         for (const std::string month : {"03", "01", "0", ""}) {
-            for (const std::size_t block : {1, 2, 3, 7, 19, 64, 128, 4096, 65536}) {
+            for (const std::size_t block :
+                 std::to_array<std::size_t>({1, 2, 3, 7, 19, 64, 128, 4096, 65536})) {
                 SCOPED_TRACE(std::string(what) + ", month '" + month + "', block " +
                              std::to_string(block));
                 EXPECT_EQ(listing(bytes, block, month, true), listing(bytes, block, month, false));

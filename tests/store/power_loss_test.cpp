@@ -251,8 +251,8 @@ void cut_everywhere(const Change& change, std::mt19937_64& generator, std::uint6
             const Reading reading = read_back(files);
             // The last step the user was told of, or the one under way.
             bool found = false;
-            for (int s = cut.told; s <= cut.told + 1 && s < static_cast<int>(change.states.size());
-                 ++s) {
+            const auto told = static_cast<std::size_t>(cut.told);
+            for (std::size_t s = told; s <= told + 1 && s < change.states.size(); ++s) {
                 if (reading.bytes == change.states[s]) {
                     EXPECT_EQ(reading.records, records_of(change.states[s]));
                     ++outcome_counts[s];

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -152,7 +153,7 @@ TEST_F(CopyRecord, GivesTheBytesWritingEveryRecordGives) {
         {"an incomplete last record", lines + "\"A\",\"B\""},
     };
     for (const auto& [what, bytes] : files) {
-        for (const std::size_t block : {1, 7, 128, 65536}) {
+        for (const std::size_t block : std::to_array<std::size_t>({1, 7, 128, 65536})) {
             SCOPED_TRACE(std::string(what) + ", block " + std::to_string(block));
             const std::string afresh = copied(bytes, block, Copy::Afresh);
             EXPECT_EQ(copied(bytes, block, Copy::AsRead), afresh);
@@ -167,7 +168,7 @@ TEST_F(CopyRecord, PassingNamesLeavesOutWhatReadingEveryNameLeavesOut) {
     const std::string mixed =
         lines.substr(0, 500) + "A,B,C\r\n" + lines + record_line("NNNN\"X", "1", "2") + lines;
     for (const std::string removed : {"NNN", "NN", "N", "", "A", "NNNN"}) {
-        for (const std::size_t block : {1, 7, 128, 4096, 65536}) {
+        for (const std::size_t block : std::to_array<std::size_t>({1, 7, 128, 4096, 65536})) {
             SCOPED_TRACE("names '" + removed + "', block " + std::to_string(block));
             for (const std::string* bytes : {&lines, &mixed})
                 EXPECT_EQ(copied(*bytes, block, Copy::PassNames, removed),
@@ -181,7 +182,7 @@ TEST_F(CopyRecord, PassingNamesLeavesOutWhatReadingEveryNameLeavesOut) {
 TEST_F(CopyRecord, PassingNamesKeepsTheOrderAcrossLargeRuns) {
     const std::string lines = numbered_lines(6000);  // 250 KB
     const std::string bytes = "A,B,C\r\n" + lines + "D,E,F\r\n" + lines;
-    for (const std::size_t block : {4096, 65536}) {
+    for (const std::size_t block : std::to_array<std::size_t>({4096, 65536})) {
         SCOPED_TRACE("block " + std::to_string(block));
         EXPECT_EQ(copied(bytes, block, Copy::PassNames), copied(bytes, block, Copy::Afresh));
     }

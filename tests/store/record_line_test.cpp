@@ -2,6 +2,7 @@
 // reads back as the storable record, and the lines after it stay in step.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,7 @@ TEST(RecordLine, EveryRecordReadsBackAsStoredAndTheNextStaysInStep) {
                         storable_field(r.occasion).str()});
         want.push_back({"BOB", "01/01", "BIRTHDAY"});
     }
-    for (const std::size_t block : {1, 128, 65536}) {
+    for (const std::size_t block : std::to_array<std::size_t>({1, 128, 65536})) {
         SCOPED_TRACE(block);
         const ReadOutcome got = read_all(file, block);
         EXPECT_EQ(got, (ReadOutcome{want, false}));

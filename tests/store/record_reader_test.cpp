@@ -179,7 +179,9 @@ TEST_P(RecordReaderTest, NeverReadsPastTheLengthAtOpen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BlockSizes, RecordReaderTest, ::testing::Values(1, 7, 128, 65536),
-                         [](const auto& info) { return "block" + std::to_string(info.param); });
+                         [](const auto& test_case) {
+                             return "block" + std::to_string(test_case.param);
+                         });
 
 }  // namespace
 }  // namespace tamborix::test

@@ -12,6 +12,14 @@ namespace tamborix::test_support {
 std::string padded(std::string_view text, int column = 1);
 inline const std::string blank_row(80, ' ');
 
+// Row `row` of a list of whole rows, counted from 1 as the screen counts.
+inline const std::string& nth_row(const std::vector<std::string>& rows, int row) {
+    return rows[static_cast<std::size_t>(row - 1)];
+}
+inline std::string& nth_row(std::vector<std::string>& rows, int row) {
+    return rows[static_cast<std::size_t>(row - 1)];
+}
+
 // Rows 1 to 5 of a listing: the title line, the heading box, a blank row.
 std::vector<std::string> listing_heading();
 // A record's row of the listing: the name from column 4 with filler to 32
