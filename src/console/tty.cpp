@@ -43,7 +43,7 @@ void watch_faults() {
     struct sigaction action {};
     action.sa_handler = on_fault;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);  // unsigned in <signal.h>
     for (const int sig : fault_signals) sigaction(sig, &action, nullptr);
 }
 

@@ -225,11 +225,11 @@ TEST_F(Commands, ArgumentsInMessagesNeverCarryControlBytes) {
 // A damaged file stops the listings before a line is written, with one line
 // on standard error that names the line of the file and what is wrong.
 TEST_F(Commands, ADamagedFileIsNamedByItsLineOnStandardErrorWithStatus1) {
-    const std::string ann = record_line("ANN", "02/28", "BIRTHDAY");
+    const std::string first = record_line("ANN", "02/28", "BIRTHDAY");
     const std::pair<std::string, const char*> damages[] = {
-        {ann + "\r\n", "line 2 is empty"},
-        {ann + ann + "\"BOB\",\"02/05\"\r\n", "line 3 has two fields"},
-        {ann + "\"BOB\",\"02/05\",\"BIRTH", "line 2 is not finished"},
+        {first + "\r\n", "line 2 is empty"},
+        {first + first + "\"BOB\",\"02/05\"\r\n", "line 3 has two fields"},
+        {first + "\"BOB\",\"02/05\",\"BIRTH", "line 2 is not finished"},
     };
     for (const auto& [file, reason] : damages) {
         write_occasions(file);

@@ -24,10 +24,12 @@ std::vector<UpcomingOccasion> upcoming_occasions(const std::vector<OccasionRecor
     const UpcomingWindow window(today, days);
     std::vector<std::vector<const OccasionRecord*>> by_day(static_cast<std::size_t>(days));
     for (const OccasionRecord& record : records)
-        window.falls(record.date.bytes(), [&](int away) { by_day[away].push_back(&record); });
+        window.falls(record.date.bytes(),
+                     [&](int away) { by_day[static_cast<std::size_t>(away)].push_back(&record); });
     std::vector<UpcomingOccasion> coming;
     for (int away = 0; away < days; ++away)
-        for (const OccasionRecord* record : by_day[away]) coming.push_back({*record, away});
+        for (const OccasionRecord* record : by_day[static_cast<std::size_t>(away)])
+            coming.push_back({*record, away});
     return coming;
 }
 
@@ -64,7 +66,8 @@ std::string upcoming_list(FileTable& files, std::chrono::year_month_day today, i
                 return;
             }
             window.falls(record.date.bytes(), [&](int away) {
-                by_day[away] += format_occasion_line(record, away == 0, text, days_away_text(away));
+                by_day[static_cast<std::size_t>(away)] +=
+                    format_occasion_line(record, away == 0, text, days_away_text(away));
             });
         });
     std::string lines;
