@@ -422,6 +422,12 @@ void FileTable::pass_records_outside_months(int number, std::uint16_t months, Wh
     at_place(where, "read", file.path, [&] { file.reader->pass_records_outside_months(months); });
 }
 
+void FileTable::each_record(int number, const PresentRecords::WrittenLine& written,
+                            const PresentRecords::ReadRecord& read, Where where) {
+    OpenFile& file = input_file_of(number, where);
+    at_place(where, "read", file.path, [&] { ReadRecords(*file.reader).each(written, read); });
+}
+
 // Writes whole lines where an Output file ends; on failure none of them
 // stays in the file, so it always ends on a whole line.
 void FileTable::write_at_position(OpenFile& file, std::string_view lines) {

@@ -71,6 +71,11 @@ class FileTable {
     // month m: what is read after it may fall in one of them.
     void pass_records_outside_months(int number, std::uint16_t months,
                                      Where where = Where::current());
+    // Hands on every record `number` reads from where it stands to the end
+    // of data, as PresentRecords::each does: one in the written form as its
+    // line, unbuilt, any other read into fields.
+    void each_record(int number, const PresentRecords::WrittenLine& written,
+                     const PresentRecords::ReadRecord& read, Where where = Where::current());
     void write_record(int number, const OccasionRecord& record, Where where = Where::current());
     // Writes `record`, the one just read from `from`, to `to` as
     // write_record does; when its line was read exactly as writing it gives,
