@@ -1,5 +1,8 @@
 #include "app/exchange_commands.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -20,7 +23,7 @@ namespace tamborix {
 namespace {
 
 // The calendar is handed on in blocks of about this size.
-constexpr std::size_t calendar_block = 64 * 1024;
+constexpr std::size_t calendar_block = 1024 * 1024;
 // Few records are shorter: the file's length over it sizes the count of
 // copies, which stays exact for any number of records.
 constexpr std::size_t shortest_line = 8;
@@ -30,6 +33,10 @@ constexpr std::size_t shortest_line = 8;
 int export_calendar() {
     const LocaleText text = LocaleText::of_environment();
     AnswerOutput answer(stdout);
+    // A calendar is large: on a pipe, a larger pipe takes each block in one
+    // write and wakes its reader less often. Where it cannot grow, the
+    // blocks go as they would.
+    (void)::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, static_cast<int>(calendar_block));
     try {
         FileTable files(FileTable::large_block_size);
         std::string block = CalendarWriter::header();
