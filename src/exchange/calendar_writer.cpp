@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "exchange/calendar_fields.h"
 #include "exchange/cp437_text.h"
 #include "exchange/imported_occasion.h"
@@ -75,6 +79,29 @@ std::string_view entered(std::string_view field, BasicString& held) {
     if (bytes.size() <= max_stored_field && !has_unstorable(bytes)) return bytes;
     held = entered_field(field);
     return held.bytes();
+}
+
+// Whether the value holds a byte to escape: a backslash, and with
+// `separators` a comma or semicolon. Looked for 16 bytes at a time, as every
+// value of every event is looked through.
+bool has_escaped(std::string_view value, bool separators) {
+    const char* p = value.data();
+    const char* const end = p + value.size();
+#if defined(__SSE2__)
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i comma = _mm_set1_epi8(separators ? ',' : '\\');
+    const __m128i semicolon = _mm_set1_epi8(separators ? ';' : '\\');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits = _mm_or_si128(
+            _mm_cmpeq_epi8(bytes, backslash),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, comma), _mm_cmpeq_epi8(bytes, semicolon)));
+        if (_mm_movemask_epi8(hits) != 0) return true;
+    }
+#endif
+    for (; p < end; ++p)
+        if (*p == '\\' || (separators && (*p == ',' || *p == ';'))) return true;
+    return false;
 }
 
 bool stores_unchanged(std::string_view field) {
@@ -158,9 +185,8 @@ void CalendarWriter::append_property(std::string_view name, std::string_view val
     const auto escaped = [escape_separators](char c) {
         return c == '\\' || (escape_separators && (c == ',' || c == ';'));
     };
-    std::size_t escapes = 0;
-    for (const char c : value) escapes += escaped(c);
-    if (escapes == 0 && name.size() + 1 + value.size() + 2 < fold_width) {
+    const bool escapes = has_escaped(value, escape_separators);
+    if (!escapes && name.size() + 1 + value.size() + 2 < fold_width) {
         text.append(name).append(1, ':').append(value).append("\r\n");
         return;
     }
