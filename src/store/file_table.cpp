@@ -90,18 +90,10 @@ void require_regular(FileSystem& file_system, FileSystem::Handle handle) {
         fail(error::access_denied, "not a regular file");
 }
 
-// Copies length bytes in large pieces; the source must hold them.
+// Copies length bytes, which the source must hold.
 void copy_bytes(FileSystem& file_system, FileSystem::Handle from, std::uint64_t from_offset,
                 std::uint64_t length, FileSystem::Handle to, std::uint64_t to_offset) {
-    std::string piece(std::min<std::uint64_t>(length, output_piece_size), '\0');
-    for (std::uint64_t done = 0; done < length;) {
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), length - done));
-        const std::size_t got = file_system.read_at(from, from_offset + done, piece.data(), want);
-        if (got == 0) fail(error::system_failure, "it was cut while it was copied");
-        file_system.write_at(to, to_offset + done, std::string_view(piece.data(), got));
-        done += got;
-    }
+    file_system.copy_range(from, from_offset, length, to, to_offset);
 }
 
 // Exactly length bytes from the offset on; the file must hold them.
