@@ -721,15 +721,21 @@ std::vector<OccasionRecord> FileTable::add_to_locked(FileSystem::Handle target,
                                                      const std::string& target_path,
                                                      const std::string& replacement_name,
                                                      const RecordChoice& choose) {
-    const DataEnd end = find_data_end(m_file_system, target);
+    // The reading stops at the end of data, so a reading to the file's
+    // length found no end mark: the file is read once.
+    const std::uint64_t length = m_file_system.status(target).size;
     std::vector<OccasionRecord> chosen;
+    bool read_to_length = false;
     {
-        HandleSource source(m_file_system, target, end.offset);
-        RecordReader reader(source, end.offset, m_block_size);
+        HandleSource source(m_file_system, target, length);
+        RecordReader reader(source, length, m_block_size);
         ReadRecords present(reader);
         chosen = choose(present);
+        read_to_length = reader.read_to_length();
     }
     if (chosen.empty()) return chosen;
+    const DataEnd end =
+        read_to_length ? DataEnd{length, length, false} : find_data_end(m_file_system, target);
 
     const std::unique_ptr<ReplacementFile> replacement = ReplacementFile::create(
         m_file_system, in_directory(directory_of(target_path), replacement_name), 0600,
