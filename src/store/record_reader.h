@@ -16,6 +16,8 @@
 
 namespace tamborix {
 
+struct WrittenRecord;
+
 // Where the bytes come from: a file, or memory in tests.
 class ByteSource {
   public:
@@ -50,6 +52,9 @@ class RecordReader {
     // valid during the call.
     void pass_records_not_named(std::string_view prefix, std::size_t width,
                                 const std::function<void(std::string_view)>& passed);
+    // Hands every record in the written form to `written`, as it lies in
+    // the block (valid during the call), up to the first in another form.
+    void pass_written_records(const std::function<void(const WrittenRecord&)>& written);
 
     // Whether every byte up to the length at open has been read: the reader
     // never reads an end mark, so there was none.
