@@ -44,6 +44,10 @@ class RecordReader {
     // another form; reading on from there gives what reading every record
     // would have given.
     void pass_records_outside_month(std::string_view month);
+    // The same, passing the month's records in the written form too, each
+    // handed to `of_month` as it lies in the block (valid during the call).
+    void pass_records_outside_month(std::string_view month,
+                                    const std::function<void(const WrittenRecord&)>& of_month);
     // The same for dates outside a set of months (month_scan.h).
     void pass_records_outside_months(std::uint16_t months);
     // The same over the records in the written form whose name's first
