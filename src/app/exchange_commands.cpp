@@ -63,7 +63,7 @@ int export_calendar() {
         block.reserve(2 * calendar_block);
         bool written = true;
         const auto hand_on = [&] {
-            if (block.size() < calendar_block || !written) return;
+            if (block.size() < calendar_block) return;
             written = answer.write(block);
             block.clear();
         };
@@ -74,11 +74,14 @@ int export_calendar() {
                          text.show(name).c_str(), text.show(date).c_str());
         };
         each_record(
+            // Once a write has failed, the rest is passed over.
             [&](const WrittenRecord& record) {
+                if (!written) return;
                 if (!writer.append_event(record, block)) left_out(record.name, record.date);
                 hand_on();
             },
             [&](const OccasionRecord& record) {
+                if (!written) return;
                 if (!writer.append_event(record, block))
                     left_out(record.name.bytes(), record.date.bytes());
                 hand_on();
