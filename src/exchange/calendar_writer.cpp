@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "exchange/calendar_fields.h"
 #include "exchange/cp437_text.h"
 #include "exchange/imported_occasion.h"
@@ -68,14 +72,37 @@ bool has_unstorable(std::string_view bytes) {
 
 // A field as the entry screen would store it, blanks around it dropped;
 // `held` keeps it when it had to be changed further, which few fields do.
-std::string_view entered(const BasicString& field, BasicString& held) {
-    std::string_view bytes = field.bytes();
+std::string_view entered(std::string_view field, BasicString& held) {
+    std::string_view bytes = field;
     const std::size_t start = bytes.find_first_not_of(" \t\n");
     if (start == std::string_view::npos) return {};
     bytes = bytes.substr(start, bytes.find_last_not_of(" \t\n") + 1 - start);
     if (bytes.size() <= max_stored_field && !has_unstorable(bytes)) return bytes;
-    held = entered_field(field.bytes());
+    held = entered_field(field);
     return held.bytes();
+}
+
+// Whether the value holds a byte to escape: a backslash, and with
+// `separators` a comma or semicolon. Looked for 16 bytes at a time, as every
+// value of every event is looked through.
+bool has_escaped(std::string_view value, bool separators) {
+    const char* p = value.data();
+    const char* const end = p + value.size();
+#if defined(__SSE2__)
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i comma = _mm_set1_epi8(separators ? ',' : '\\');
+    const __m128i semicolon = _mm_set1_epi8(separators ? ';' : '\\');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits = _mm_or_si128(
+            _mm_cmpeq_epi8(bytes, backslash),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, comma), _mm_cmpeq_epi8(bytes, semicolon)));
+        if (_mm_movemask_epi8(hits) != 0) return true;
+    }
+#endif
+    for (; p < end; ++p)
+        if (*p == '\\' || (separators && (*p == ',' || *p == ';'))) return true;
+    return false;
 }
 
 bool stores_unchanged(std::string_view field) {
@@ -135,7 +162,7 @@ std::size_t fold_part(std::string_view line) {
 
 }  // namespace
 
-CalendarWriter::CalendarWriter(std::time_t now) {
+CalendarWriter::CalendarWriter(std::time_t now, std::size_t most_records) : m_copies(most_records) {
     std::tm utc{};
     gmtime_r(&now, &utc);
     char stamp[32];
@@ -159,9 +186,8 @@ void CalendarWriter::append_property(std::string_view name, std::string_view val
     const auto escaped = [escape_separators](char c) {
         return c == '\\' || (escape_separators && (c == ',' || c == ';'));
     };
-    std::size_t escapes = 0;
-    for (const char c : value) escapes += escaped(c);
-    if (escapes == 0 && name.size() + 1 + value.size() + 2 < fold_width) {
+    const bool escapes = has_escaped(value, escape_separators);
+    if (!escapes && name.size() + 1 + value.size() + 2 < fold_width) {
         text.append(name).append(1, ':').append(value).append("\r\n");
         return;
     }
@@ -180,10 +206,30 @@ void CalendarWriter::append_property(std::string_view name, std::string_view val
     }
 }
 
+// A record's line in the written form is what storing its fields gives:
+// its hash is the hash of its bytes.
+void CalendarWriter::note_event(const OccasionRecord& record) {
+    if (month_day_of(record.date.bytes())) m_copies.note(line_hash(record));
+}
+
+void CalendarWriter::note_event(const WrittenRecord& record) {
+    if (month_day_of(record.date)) m_copies.note(fnv1a(record.line));
+}
+
 bool CalendarWriter::append_event(const OccasionRecord& record, std::string& text) {
-    const auto day = month_day_of(record.date.bytes());
+    return append_fields(record.name.bytes(), record.date.bytes(), record.occasion.bytes(),
+                         line_hash(record), text);
+}
+
+bool CalendarWriter::append_event(const WrittenRecord& record, std::string& text) {
+    return append_fields(record.name, record.date, record.occasion, fnv1a(record.line), text);
+}
+
+bool CalendarWriter::append_fields(std::string_view name, std::string_view date,
+                                   std::string_view occasion, std::uint64_t hash,
+                                   std::string& text) {
+    const auto day = month_day_of(date);
     if (!day) return false;
-    const std::uint64_t hash = line_hash(record);
 
     text.append("BEGIN:VEVENT\r\nUID:");
     append_uid(hash, m_copies.next(hash), text);
@@ -199,8 +245,8 @@ bool CalendarWriter::append_event(const OccasionRecord& record, std::string& tex
     // The fields as reading them back gives them: calendar readers drop the
     // blanks around a value, and so does the import.
     BasicString held_name, held_occasion;
-    append_utf8(entered(record.name, held_name), m_name);
-    append_utf8(entered(record.occasion, held_occasion), m_occasion);
+    append_utf8(entered(name, held_name), m_name);
+    append_utf8(entered(occasion, held_occasion), m_occasion);
     if (m_occasion.empty() || m_occasion == "NONE") {
         if (!m_name.empty()) append_property("SUMMARY", m_name, true, text);
     } else {
@@ -225,7 +271,8 @@ std::string event_uid(const OccasionRecord& record, int copy) {
 
 ExportedCalendar calendar_of(const std::vector<OccasionRecord>& records, std::time_t now) {
     ExportedCalendar exported;
-    CalendarWriter writer(now);
+    CalendarWriter writer(now, records.size());
+    for (const OccasionRecord& record : records) writer.note_event(record);
     exported.text = CalendarWriter::header();
     for (std::size_t i = 0; i < records.size(); ++i)
         if (!writer.append_event(records[i], exported.text)) exported.left_out.push_back(i);

@@ -1,6 +1,8 @@
 // The occasions as an iCalendar file: one yearly all-day event per record,
 // written one at a time into the caller's text, so that a calendar of any
-// size costs the memory of one event.
+// size costs the memory of one event. The records are gone through twice:
+// each is noted first, then its event is written, so that copies of one
+// record are numbered without keeping every record's UID.
 #pragma once
 
 #include <cstddef>
@@ -12,23 +14,33 @@
 
 #include "exchange/copy_numbers.h"
 #include "store/occasion_record.h"
+#include "store/present_records.h"
 
 namespace tamborix {
 
 class CalendarWriter {
   public:
-    // `now` is the time the calendar is made (each event's DTSTAMP).
-    explicit CalendarWriter(std::time_t now);
+    // `now` is the time the calendar is made (each event's DTSTAMP);
+    // `most_records` sizes the copy count, which stays exact beyond it.
+    CalendarWriter(std::time_t now, std::size_t most_records);
+
+    // Every record, in the order their events will be written, before the
+    // first event.
+    void note_event(const OccasionRecord& record);
+    void note_event(const WrittenRecord& record);
 
     // The lines before the first event.
     static std::string header();
     // Appends the record's event to `text`. False, appending nothing, when
     // its date names no day of the calendar ("02/31", "1/05").
     bool append_event(const OccasionRecord& record, std::string& text);
+    bool append_event(const WrittenRecord& record, std::string& text);
     // The line after the last event.
     static std::string footer();
 
   private:
+    bool append_fields(std::string_view name, std::string_view date, std::string_view occasion,
+                       std::uint64_t line_hash, std::string& text);
     // A content line "NAME:value" CR LF, its value escaped and the line
     // folded as calendars expect.
     void append_property(std::string_view name, std::string_view value, bool escape_separators,

@@ -83,6 +83,10 @@ class FileSystem {
                                 std::size_t size) = 0;
     // All the bytes, or a failure.
     virtual void write_at(Handle handle, std::uint64_t offset, std::string_view bytes) = 0;
+    // Copies `length` bytes, which the source must hold, from one file to
+    // another; by reading and writing unless the file system can do better.
+    virtual void copy_range(Handle from, std::uint64_t from_offset, std::uint64_t length, Handle to,
+                            std::uint64_t to_offset);
     // Makes the file's bytes and length durable.
     virtual void flush(Handle handle) = 0;
     // Lets the bytes written in the range start on their way to the disk,

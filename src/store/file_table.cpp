@@ -92,18 +92,10 @@ void require_regular(FileSystem& file_system, FileSystem::Handle handle) {
         fail(error::access_denied, "not a regular file");
 }
 
-// Copies length bytes in large pieces; the source must hold them.
+// Copies length bytes, which the source must hold.
 void copy_bytes(FileSystem& file_system, FileSystem::Handle from, std::uint64_t from_offset,
                 std::uint64_t length, FileSystem::Handle to, std::uint64_t to_offset) {
-    std::string piece(std::min<std::uint64_t>(length, output_piece_size), '\0');
-    for (std::uint64_t done = 0; done < length;) {
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), length - done));
-        const std::size_t got = file_system.read_at(from, from_offset + done, piece.data(), want);
-        if (got == 0) fail(error::system_failure, "it was cut while it was copied");
-        file_system.write_at(to, to_offset + done, std::string_view(piece.data(), got));
-        done += got;
-    }
+    file_system.copy_range(from, from_offset, length, to, to_offset);
 }
 
 // Exactly length bytes from the offset on; the file must hold them.
@@ -423,6 +415,14 @@ void FileTable::pass_records_outside_month(int number, const BasicString& month,
              [&] { file.reader->pass_records_outside_month(month.bytes()); });
 }
 
+void FileTable::pass_records_outside_month(int number, const BasicString& month,
+                                           const PresentRecords::WrittenLine& of_month,
+                                           Where where) {
+    OpenFile& file = input_file_of(number, where);
+    at_place(where, "read", file.path,
+             [&] { file.reader->pass_records_outside_month(month.bytes(), of_month); });
+}
+
 void FileTable::pass_records_outside_months(int number, std::uint16_t months, Where where) {
     OpenFile& file = input_file_of(number, where);
     at_place(where, "read", file.path, [&] { file.reader->pass_records_outside_months(months); });
@@ -433,6 +433,12 @@ void FileTable::pass_days_outside_months(int number, std::uint16_t months,
     OpenFile& file = input_file_of(number, where);
     at_place(where, "read", file.path,
              [&] { file.reader->pass_days_outside_months(months, longest); });
+}
+
+void FileTable::each_record(int number, const PresentRecords::WrittenLine& written,
+                            const PresentRecords::ReadRecord& read, Where where) {
+    OpenFile& file = input_file_of(number, where);
+    at_place(where, "read", file.path, [&] { ReadRecords(*file.reader).each(written, read); });
 }
 
 // Writes whole lines where an Output file ends; on failure none of them
@@ -736,15 +742,21 @@ std::vector<OccasionRecord> FileTable::add_to_locked(FileSystem::Handle target,
                                                      const std::string& target_path,
                                                      const std::string& replacement_name,
                                                      const RecordChoice& choose) {
-    const DataEnd end = find_data_end(m_file_system, target);
+    // The reading stops at the end of data, so a reading to the file's
+    // length found no end mark: the file is read once.
+    const std::uint64_t length = m_file_system.status(target).size;
     std::vector<OccasionRecord> chosen;
+    bool read_to_length = false;
     {
-        HandleSource source(m_file_system, target, end.offset);
-        RecordReader reader(source, end.offset, m_block_size);
+        HandleSource source(m_file_system, target, length);
+        RecordReader reader(source, length, m_block_size);
         ReadRecords present(reader);
         chosen = choose(present);
+        read_to_length = reader.read_to_length();
     }
     if (chosen.empty()) return chosen;
+    const DataEnd end =
+        read_to_length ? DataEnd{length, length, false} : find_data_end(m_file_system, target);
 
     const std::unique_ptr<ReplacementFile> replacement = ReplacementFile::create(
         m_file_system, in_directory(directory_of(target_path), replacement_name), 0600,

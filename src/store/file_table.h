@@ -71,6 +71,11 @@ class FileTable {
                                     Where where = Where::current());
     // The same for records whose date is in none of the months, bit m for
     // month m: what is read after it may fall in one of them.
+    // The same, the month's records in the written form handed to `of_month`
+    // as their lines and passed too: what is read after it is in another form.
+    void pass_records_outside_month(int number, const BasicString& month,
+                                    const PresentRecords::WrittenLine& of_month,
+                                    Where where = Where::current());
     void pass_records_outside_months(int number, std::uint16_t months,
                                      Where where = Where::current());
     // The same, stopping also at every record dated no day of the calendar,
@@ -78,6 +83,11 @@ class FileTable {
     void pass_days_outside_months(int number, std::uint16_t months,
                                   const std::array<std::uint8_t, 13>& longest,
                                   Where where = Where::current());
+    // Hands on every record `number` reads from where it stands to the end
+    // of data, as PresentRecords::each does: one in the written form as its
+    // line, unbuilt, any other read into fields.
+    void each_record(int number, const PresentRecords::WrittenLine& written,
+                     const PresentRecords::ReadRecord& read, Where where = Where::current());
     void write_record(int number, const OccasionRecord& record, Where where = Where::current());
     // Writes `record`, the one just read from `from`, to `to` as
     // write_record does; when its line was read exactly as writing it gives,

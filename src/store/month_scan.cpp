@@ -56,6 +56,18 @@ std::size_t pass_records_outside_months(std::string_view data, bool ends_data, s
         [months](std::string_view, std::string_view date) { return !is_month_of(date, months); });
 }
 
+std::size_t pass_records_handing_on_month(
+    std::string_view data, bool ends_data, std::size_t from, std::string_view month,
+    const std::function<void(std::string_view line, std::string_view name, std::string_view date,
+                             std::string_view occasion)>& of_month) {
+    return pass_written_records(data, ends_data, from,
+                                [&](std::string_view line, std::string_view name,
+                                    std::string_view date, std::string_view occasion) {
+                                    if (is_month(date, month)) of_month(line, name, date, occasion);
+                                    return true;
+                                });
+}
+
 std::size_t pass_records_outside_month(std::string_view data, bool ends_data, std::size_t from,
                                        std::string_view month) {
     return pass_written_records(

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -174,6 +175,32 @@ void PosixFileSystem::write_at(Handle handle, std::uint64_t offset, std::string_
         if (n == 0) fail(ENOSPC, FileOperation::Write);
         bytes.remove_prefix(static_cast<std::size_t>(n));
         offset += static_cast<std::uint64_t>(n);
+    }
+}
+
+// The kernel copies from page to page, without the bytes passing through
+// the process, and each piece starts on its way to the disk while the next
+// is copied. A file system that cannot copy so is copied by reading and
+// writing.
+void PosixFileSystem::copy_range(Handle from, std::uint64_t from_offset, std::uint64_t length,
+                                 Handle to, std::uint64_t to_offset) {
+    constexpr std::uint64_t piece = 4 * 1024 * 1024;
+    std::uint64_t done = 0;
+    while (done < length) {
+        auto in = static_cast<off_t>(from_offset + done),
+             out = static_cast<off_t>(to_offset + done);
+        const ssize_t n = ::copy_file_range(
+            from, &in, to, &out, static_cast<std::size_t>(std::min(piece, length - done)), 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)
+                return FileSystem::copy_range(from, from_offset + done, length - done, to,
+                                              to_offset + done);
+            fail(errno, FileOperation::Write);
+        }
+        if (n == 0) throw FileFailure(error::system_failure, "it was cut while it was copied");
+        start_writeback(to, to_offset + done, static_cast<std::uint64_t>(n));
+        done += static_cast<std::uint64_t>(n);
     }
 }
 

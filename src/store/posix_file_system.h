@@ -18,6 +18,8 @@ class PosixFileSystem final : public FileSystem {
     std::size_t read_at(Handle handle, std::uint64_t offset, char* buffer,
                         std::size_t size) override;
     void write_at(Handle handle, std::uint64_t offset, std::string_view bytes) override;
+    void copy_range(Handle from, std::uint64_t from_offset, std::uint64_t length, Handle to,
+                    std::uint64_t to_offset) override;
     void flush(Handle handle) override;
     void start_writeback(Handle handle, std::uint64_t offset,
                          std::uint64_t length) noexcept override;

@@ -6,6 +6,8 @@
 
 #include "store/month_scan.h"
 #include "store/name_scan.h"
+#include "store/present_records.h"
+#include "store/written_form.h"
 
 namespace tamborix {
 
@@ -150,6 +152,19 @@ void RecordReader::pass_records_outside_month(std::string_view month) {
         [](std::string_view) {});
 }
 
+void RecordReader::pass_records_outside_month(
+    std::string_view month, const std::function<void(const WrittenRecord&)>& of_month) {
+    const auto hand_on = [&of_month](std::string_view line, std::string_view name,
+                                     std::string_view date, std::string_view occasion) {
+        of_month({line, name, date, occasion});
+    };
+    pass_block_by_block(
+        [&](std::string_view data, bool ends_data, std::size_t from) {
+            return tamborix::pass_records_handing_on_month(data, ends_data, from, month, hand_on);
+        },
+        [](std::string_view) {});
+}
+
 void RecordReader::pass_records_outside_months(std::uint16_t months) {
     pass_block_by_block(
         [months](std::string_view data, bool ends_data, std::size_t from) {
@@ -174,6 +189,20 @@ void RecordReader::pass_records_not_named(std::string_view prefix, std::size_t w
             return tamborix::pass_records_not_named(data, ends_data, from, prefix, width);
         },
         passed);
+}
+
+void RecordReader::pass_written_records(const std::function<void(const WrittenRecord&)>& written) {
+    pass_block_by_block(
+        [&written](std::string_view data, bool ends_data, std::size_t from) {
+            return tamborix::pass_written_records(
+                data, ends_data, from,
+                [&written](std::string_view line, std::string_view name, std::string_view date,
+                           std::string_view occasion) {
+                    written({line, name, date, occasion});
+                    return true;
+                });
+        },
+        [](std::string_view) {});
 }
 
 std::optional<std::string_view> RecordReader::bytes_since(std::uint64_t start) const {

@@ -18,6 +18,8 @@
 
 namespace tamborix {
 
+struct WrittenRecord;
+
 // Where the bytes come from: a file, or memory in tests.
 class ByteSource {
   public:
@@ -44,6 +46,10 @@ class RecordReader {
     // another form; reading on from there gives what reading every record
     // would have given.
     void pass_records_outside_month(std::string_view month);
+    // The same, passing the month's records in the written form too, each
+    // handed to `of_month` as it lies in the block (valid during the call).
+    void pass_records_outside_month(std::string_view month,
+                                    const std::function<void(const WrittenRecord&)>& of_month);
     // The same for dates outside a set of months (month_scan.h).
     void pass_records_outside_months(std::uint16_t months);
     // The same, stopping also at every date that names no day (month_scan.h).
@@ -55,6 +61,9 @@ class RecordReader {
     // valid during the call.
     void pass_records_not_named(std::string_view prefix, std::size_t width,
                                 const std::function<void(std::string_view)>& passed);
+    // Hands every record in the written form to `written`, as it lies in
+    // the block (valid during the call), up to the first in another form.
+    void pass_written_records(const std::function<void(const WrittenRecord&)>& written);
 
     // Whether every byte up to the length at open has been read: the reader
     // never reads an end mark, so there was none.

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 #include "store/record_grammar.h"
 
@@ -90,7 +91,8 @@ inline bool followed_by(const char* quote, const char* end, char a, char b) {
 }  // namespace written_form
 
 // From offset `from` in `data`, passes over records in the written form
-// for which `passes(name, date)` holds. Returns the offset of the first
+// for which `passes(name, date)` holds (or `passes(line, name, date,
+// occasion)`, the whole line with its line end). Returns the offset of the first
 // record not passed: one `passes` refuses, one in another form, or one
 // whose line end is not followed by a byte of `data` or the end of data.
 // `data` holds no byte 26; `ends_data` says that the end of data follows it
@@ -133,9 +135,19 @@ std::size_t pass_written_records(std::string_view data, bool ends_data, std::siz
         // yet might be such line feeds: the reader takes those lines.
         const char* const next = occasion_end + 3;
         if (next == end ? !ends_data : *next == '\n') break;
-        if (!passes(std::string_view(name, static_cast<std::size_t>(name_end - name)),
-                    std::string_view(date, static_cast<std::size_t>(date_end - date))))
+        const std::string_view name_bytes(name, static_cast<std::size_t>(name_end - name));
+        const std::string_view date_bytes(date, static_cast<std::size_t>(date_end - date));
+        if constexpr (std::is_invocable_v<Passes&, std::string_view, std::string_view,
+                                          std::string_view, std::string_view>) {
+            const char* const occasion = date_end + 3;
+            if (!passes(
+                    std::string_view(record, static_cast<std::size_t>(next - record)), name_bytes,
+                    date_bytes,
+                    std::string_view(occasion, static_cast<std::size_t>(occasion_end - occasion))))
+                break;
+        } else if (!passes(name_bytes, date_bytes)) {
             break;
+        }
         record = next;
     }
     return static_cast<std::size_t>(record - begin);

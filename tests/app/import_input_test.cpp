@@ -126,6 +126,7 @@ TEST(InterruptibleFileSystem, EveryWriteFlushAndRenameIsCheckedFirstAndNothingEl
     };
     const Call calls[] = {
         {"write", true, [](FileSystem& f, FileSystem::Handle h) { f.write_at(h, 0, "x"); }},
+        {"copy", true, [](FileSystem& f, FileSystem::Handle h) { f.copy_range(h, 0, 1, h, 1); }},
         {"flush", true, [](FileSystem& f, FileSystem::Handle h) { f.flush(h); }},
         {"rename", true, [](FileSystem& f, FileSystem::Handle) { f.rename("NEW", "OLD"); }},
         {"remove", false, [](FileSystem& f, FileSystem::Handle) { f.remove("NEW"); }},

@@ -239,7 +239,8 @@ TEST(CalendarWriter, WithoutItsOwnPropertiesReadsBackFromTheSummaries) {
 }
 
 // The bytes calendar programs have read from every export so far, UIDs and
-// folds included, made event by event.
+// folds included, made event by event: from records read into fields, and
+// from the same records as lines of a file in the written form.
 TEST(CalendarWriter, WritesTheCalendarEventByEventInItsKnownBytes) {
     const std::vector<OccasionRecord> records = {
         record("ANN SMITH", "03/14", "BIRTHDAY"),
@@ -250,41 +251,66 @@ TEST(CalendarWriter, WritesTheCalendarEventByEventInItsKnownBytes) {
         record("ANN SMITH", "03/14", "BIRTHDAY"),
         record("A NAME LONG ENOUGH TO BE FOLDED OVER TWO LINES OF THE CALENDAR", "12/31", "NONE"),
     };
-    CalendarWriter writer(1798675200);
-    std::string text = CalendarWriter::header();
-    std::vector<bool> written;
-    for (const OccasionRecord& r : records) {
-        std::string event;
-        written.push_back(writer.append_event(r, event));
-        text += event;
+    const std::vector<std::string> lines = {
+        "\"ANN SMITH\",\"03/14\",\"BIRTHDAY\"\r\n",
+        "\"NO DAY\",\"02/31\",\"NONE\"\r\n",
+        "\"M\x81LLER, REN\x90"
+        "E\",\"02/29\",\"WEDDING; 10TH\"\r\n",
+        "\"ANN SMITH\",\"03/14\",\"BIRTHDAY\"\r\n",
+        "\"A NAME LONG ENOUGH TO BE FOLDED OVER TWO LINES OF THE CALENDAR\",\"12/31\",\"NONE\"\r\n",
+    };
+    // A line's fields lie between its quotes.
+    const auto written = [](const std::string& line) {
+        const std::string_view all = line;
+        const std::size_t name_end = all.find('"', 1), date_end = all.find('"', name_end + 3);
+        return WrittenRecord{all, all.substr(1, name_end - 1),
+                             all.substr(name_end + 3, date_end - name_end - 3),
+                             all.substr(date_end + 3, all.size() - date_end - 6)};
+    };
+    std::vector<std::string> texts;
+    for (const bool from_lines : {false, true}) {
+        CalendarWriter writer(1798675200, records.size());
+        for (std::size_t i = 0; i < records.size(); ++i)
+            from_lines ? writer.note_event(written(lines[i])) : writer.note_event(records[i]);
+        std::string text = CalendarWriter::header();
+        std::vector<bool> appended;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            std::string event;
+            appended.push_back(from_lines ? writer.append_event(written(lines[i]), event)
+                                          : writer.append_event(records[i], event));
+            text += event;
+        }
+        text += CalendarWriter::footer();
+        EXPECT_EQ(appended, (std::vector<bool>{true, false, true, true, true}));
+        texts.push_back(text);
     }
-    text += CalendarWriter::footer();
-    EXPECT_EQ(written, (std::vector<bool>{true, false, true, true, true}));
     const auto ann = [](const char* uid) {
         return std::string("BEGIN:VEVENT\r\nUID:") + uid +
                "@tamborix\r\nDTSTAMP:20261231T000000Z\r\nDTSTART;VALUE=DATE:20000314\r\n"
                "RRULE:FREQ=YEARLY\r\nSUMMARY:ANN SMITH: BIRTHDAY\r\nTRANSP:TRANSPARENT\r\n"
                "X-TAMBORIX-NAME:ANN SMITH\r\nX-TAMBORIX-OCCASION:BIRTHDAY\r\nEND:VEVENT\r\n";
     };
-    EXPECT_EQ(text,
-              "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//tamborix//occasions//EN\r\n"
-              "CALSCALE:GREGORIAN\r\n" +
-                  ann("4b7d405af770047a") +
-                  "BEGIN:VEVENT\r\nUID:2ba12058da926dcf@tamborix\r\n"
-                  "DTSTAMP:20261231T000000Z\r\nDTSTART;VALUE=DATE:20000229\r\n"
-                  "RRULE:FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=2\r\n"
-                  "SUMMARY:M\xc3\xbcLLER\\, REN\xc3\x89"
-                  "E: WEDDING\\; 10TH\r\nTRANSP:TRANSPARENT\r\n"
-                  "X-TAMBORIX-NAME:M\xc3\xbcLLER, REN\xc3\x89"
-                  "E\r\nX-TAMBORIX-OCCASION:WEDDING; 10TH\r\nEND:VEVENT\r\n" +
-                  ann("4b7d405af770047a-2") +
-                  "BEGIN:VEVENT\r\nUID:dda2ba25f7f6fb69@tamborix\r\n"
-                  "DTSTAMP:20261231T000000Z\r\nDTSTART;VALUE=DATE:20001231\r\n"
-                  "RRULE:FREQ=YEARLY\r\n"
-                  "SUMMARY:A NAME LONG ENOUGH TO BE FOLDED OVER TWO LINES OF THE CALENDAR\r\n"
-                  "TRANSP:TRANSPARENT\r\n"
-                  "X-TAMBORIX-NAME:A NAME LONG ENOUGH TO BE FOLDED OVER TWO LINES OF THE \r\n"
-                  " CALENDAR\r\nX-TAMBORIX-OCCASION:NONE\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    const std::string known =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//tamborix//occasions//EN\r\n"
+        "CALSCALE:GREGORIAN\r\n" +
+        ann("4b7d405af770047a") +
+        "BEGIN:VEVENT\r\nUID:2ba12058da926dcf@tamborix\r\n"
+        "DTSTAMP:20261231T000000Z\r\nDTSTART;VALUE=DATE:20000229\r\n"
+        "RRULE:FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=2\r\n"
+        "SUMMARY:M\xc3\xbcLLER\\, REN\xc3\x89"
+        "E: WEDDING\\; 10TH\r\nTRANSP:TRANSPARENT\r\n"
+        "X-TAMBORIX-NAME:M\xc3\xbcLLER, REN\xc3\x89"
+        "E\r\nX-TAMBORIX-OCCASION:WEDDING; 10TH\r\nEND:VEVENT\r\n" +
+        ann("4b7d405af770047a-2") +
+        "BEGIN:VEVENT\r\nUID:dda2ba25f7f6fb69@tamborix\r\n"
+        "DTSTAMP:20261231T000000Z\r\nDTSTART;VALUE=DATE:20001231\r\n"
+        "RRULE:FREQ=YEARLY\r\n"
+        "SUMMARY:A NAME LONG ENOUGH TO BE FOLDED OVER TWO LINES OF THE CALENDAR\r\n"
+        "TRANSP:TRANSPARENT\r\n"
+        "X-TAMBORIX-NAME:A NAME LONG ENOUGH TO BE FOLDED OVER TWO LINES OF THE \r\n"
+        " CALENDAR\r\nX-TAMBORIX-OCCASION:NONE\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    EXPECT_EQ(texts[0], known) << "from records";
+    EXPECT_EQ(texts[1], known) << "from lines";
 }
 
 // A last part of 73 bytes with no blank to fold after stays one line: cut

@@ -57,7 +57,8 @@ std::string mended(std::string event) {
 
 // Each record through both writers, the oracle's UIDs counted alongside.
 void expect_libical_bytes(const std::vector<OccasionRecord>& records) {
-    CalendarWriter writer(made_at);
+    CalendarWriter writer(made_at, records.size());
+    for (const OccasionRecord& r : records) writer.note_event(r);
     OracleUids uids;
     std::string text = "unchanged";
     for (const OccasionRecord& r : records) {

@@ -1,5 +1,6 @@
 // Copy numbers of keys as they come, against a plain count of each key seen,
-// over enough keys for many merges of the recent ones into the sorted ones.
+// with a filter sized for the keys and with one far too small for them,
+// which takes nearly every key for a repeat.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -48,12 +49,15 @@ TEST(CopyNumbers, CountEachKeysComingsAsAPlainCountDoes) {
     auto twice = run(1, 7, 5000);
     streams[1].keys.insert(streams[1].keys.end(), twice.begin(), twice.end());
     for (const KeyStream& stream : streams) {
-        CopyNumbers numbers;
-        std::map<std::uint64_t, int> seen;
-        std::size_t wrong = 0;
-        for (const std::uint64_t key : stream.keys)
-            if (numbers.next(key) != ++seen[key]) ++wrong;
-        EXPECT_EQ(wrong, 0u) << stream.what;
+        for (const std::size_t most_keys : {stream.keys.size(), std::size_t{1}}) {
+            CopyNumbers numbers(most_keys);
+            for (const std::uint64_t key : stream.keys) numbers.note(key);
+            std::map<std::uint64_t, int> seen;
+            std::size_t wrong = 0;
+            for (const std::uint64_t key : stream.keys)
+                if (numbers.next(key) != ++seen[key]) ++wrong;
+            EXPECT_EQ(wrong, 0u) << stream.what << ", filter for " << most_keys << " keys";
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "store/month_scan.h"
+#include "store/present_records.h"
 #include "store_test_support.h"
 
 namespace tamborix::test {
@@ -121,23 +122,33 @@ TEST(PassDaysOutsideMonths, StopsAlsoAtEveryDateThatNamesNoDay) {
     }
 }
 
-// The listing's loop over a reader, once with the pass before each record
-// and once reading every record.
+// The listing's loop over a reader: reading every record, with the pass
+// before each record, or with the pass that hands on the month's lines.
+enum class Pass { None, Outside, HandingOn };
+
 ReadOutcome listing(std::string_view bytes, std::size_t block_size, std::string_view month,
-                    bool pass) {
+                    Pass pass) {
     MemorySource source(bytes);
     RecordReader reader(source, bytes.size(), block_size);
     ReadOutcome outcome;
+    const auto add = [&](std::vector<std::string> fields) {
+        if (std::string_view(fields[1]).substr(0, 2) == month)
+            outcome.records.push_back(std::move(fields));
+    };
     for (;;) {
-        if (pass) reader.pass_records_outside_month(month);
+        if (pass == Pass::Outside) reader.pass_records_outside_month(month);
+        if (pass == Pass::HandingOn)
+            reader.pass_records_outside_month(month, [&](const WrittenRecord& written) {
+                add({std::string(written.name), std::string(written.date),
+                     std::string(written.occasion)});
+            });
         if (reader.at_end_of_data()) break;
         auto fields = read_fields(reader);
         if (!fields) {
             outcome.incomplete = true;
             return outcome;
         }
-        if (std::string_view((*fields)[1]).substr(0, 2) == month)
-            outcome.records.push_back(std::move(*fields));
+        add(std::move(*fields));
     }
     EXPECT_TRUE(reader.at_end_of_data());
     return outcome;
@@ -177,7 +188,9 @@ TEST(PassRecordsOutsideMonth, ListsWhatReadingEveryRecordLists) {
                  std::to_array<std::size_t>({1, 2, 3, 7, 19, 64, 128, 4096, 65536})) {
                 SCOPED_TRACE(std::string(what) + ", month '" + month + "', block " +
                              std::to_string(block));
-                EXPECT_EQ(listing(bytes, block, month, true), listing(bytes, block, month, false));
+                const ReadOutcome every = listing(bytes, block, month, Pass::None);
+                EXPECT_EQ(listing(bytes, block, month, Pass::Outside), every);
+                EXPECT_EQ(listing(bytes, block, month, Pass::HandingOn), every) << "handing on";
             }
         }
     }

@@ -125,6 +125,8 @@ AnswerOutput::~AnswerOutput() {
 
 bool AnswerOutput::write(std::string_view text) {
     if (m_failed) return false;
+    // A large text with nothing held back goes as it is, not copied first.
+    if (m_held.empty() && text.size() >= held_bytes) return write_out(text);
     m_held.append(text);
     return m_held.size() < held_bytes || write_held();
 }
@@ -134,9 +136,14 @@ bool AnswerOutput::finish() {
 }
 
 bool AnswerOutput::write_held() {
-    errno = 0;
-    const bool written = std::fwrite(m_held.data(), 1, m_held.size(), m_out) == m_held.size();
+    const bool written = write_out(m_held);
     m_held.clear();
+    return written;
+}
+
+bool AnswerOutput::write_out(std::string_view text) {
+    errno = 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), m_out) == text.size();
     if (std::fflush(m_out) == 0 && written && !std::ferror(m_out)) return true;
     const int cause = errno;
     std::fprintf(stderr, "tamborix: cannot write the answer to standard output: %s\n",

@@ -43,6 +43,7 @@ class AnswerOutput {
 
   private:
     bool write_held();
+    bool write_out(std::string_view text);
 
     std::FILE* m_out;
     std::string m_held;

@@ -52,12 +52,19 @@ LocaleText::LocaleText(const std::string& codeset) {
         for (unsigned code = 0; code < 256; ++code)
             m_forms[code] = std::string(glyph_of(static_cast<std::uint8_t>(code)));
         m_utf8 = true;
+        find_bytes_shown_as_themselves();
         return;
     }
     const iconv_t converter = iconv_open(codeset.c_str(), "UTF-8");
     for (unsigned code = 0; code < 256; ++code)
         m_forms[code] = converted(converter, glyph_of(static_cast<std::uint8_t>(code)));
     if (converter != reinterpret_cast<iconv_t>(-1)) iconv_close(converter);
+    find_bytes_shown_as_themselves();
+}
+
+void LocaleText::find_bytes_shown_as_themselves() {
+    for (unsigned code = 0; code < 256; ++code)
+        m_as_itself[code] = m_forms[code] == std::string(1, static_cast<char>(code));
 }
 
 LocaleText LocaleText::of_environment() {
@@ -68,8 +75,20 @@ LocaleText LocaleText::of_environment() {
 std::string LocaleText::show(std::string_view stored) const {
     std::string text;
     text.reserve(stored.size());
-    for (const char c : stored) text += m_forms[static_cast<unsigned char>(c)];
+    append_shown(stored, text);
     return text;
+}
+
+void LocaleText::append_shown(std::string_view stored, std::string& text) const {
+    // Most bytes show as themselves: runs of them are copied whole.
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        const auto code = static_cast<unsigned char>(stored[i]);
+        if (m_as_itself[code]) continue;
+        text.append(stored.substr(run, i - run)).append(m_forms[code]);
+        run = i + 1;
+    }
+    text.append(stored.substr(run));
 }
 
 std::string shown_in_message(std::string_view bytes) {

@@ -18,10 +18,15 @@ class LocaleText {
     static LocaleText of_environment();
 
     std::string show(std::string_view stored) const;
+    // The same, appended to `text`.
+    void append_shown(std::string_view stored, std::string& text) const;
     bool is_utf8() const { return m_utf8; }
 
   private:
+    void find_bytes_shown_as_themselves();
+
     std::array<std::string, 256> m_forms;
+    std::array<bool, 256> m_as_itself{};  // the form is the byte itself
     bool m_utf8 = false;
 };
 

@@ -14,9 +14,9 @@ constexpr std::size_t name_width = 32;
 constexpr std::size_t when_width = 11;  // "in 366 days"
 
 // Each stored byte is one character wide on the terminal.
-void append_column(std::string& line, const BasicString& field, std::size_t width,
+void append_column(std::string& line, std::string_view field, std::size_t width,
                    const LocaleText& text) {
-    line += text.show(field.bytes());
+    text.append_shown(field, line);
     if (field.size() < width) line.append(width - field.size(), ' ');
     line += "  ";
 }
@@ -25,14 +25,21 @@ void append_column(std::string& line, const BasicString& field, std::size_t widt
 
 std::string format_occasion_line(const OccasionRecord& record, bool today, const LocaleText& text,
                                  std::string_view when) {
-    std::string line = today ? "* " : "  ";
-    append_column(line, record.date, date_width, text);
-    if (!when.empty()) append_column(line, BasicString(when), when_width, text);
-    append_column(line, record.name, name_width, text);
-    line += text.show(record.occasion.bytes());
-    while (line.ends_with(' ')) line.pop_back();
-    line += '\n';
+    std::string line;
+    append_occasion_line(line, record, today, text, when);
     return line;
+}
+
+void append_occasion_line(std::string& lines, const OccasionRecord& record, bool today,
+                          const LocaleText& text, std::string_view when) {
+    const std::size_t start = lines.size();
+    lines += today ? "* " : "  ";
+    append_column(lines, record.date.bytes(), date_width, text);
+    if (!when.empty()) append_column(lines, when, when_width, text);
+    append_column(lines, record.name.bytes(), name_width, text);
+    text.append_shown(record.occasion.bytes(), lines);
+    while (lines.size() > start && lines.back() == ' ') lines.pop_back();
+    lines += '\n';
 }
 
 void read_occasion_records(FileTable& files,
@@ -70,14 +77,22 @@ std::string month_list(FileTable& files, std::chrono::month month,
     const BasicString reference = month_field_of(month);
     const bool this_month = month == today.month();
     std::string lines;
+    const auto add = [&](const OccasionRecord& record) {
+        if (!in_month(record.date, reference)) return;
+        append_occasion_line(lines, record, this_month && falls_today(record.date, today), text);
+    };
+    // The month's records in the written form come as their lines, without a
+    // stop of the scan for each.
+    OccasionRecord written_record;
     read_occasion_records(
         files,
-        [&](FileTable& table, int number) { table.pass_records_outside_month(number, reference); },
-        [&](const OccasionRecord& record) {
-            if (!in_month(record.date, reference)) return;
-            lines +=
-                format_occasion_line(record, this_month && falls_today(record.date, today), text);
-        });
+        [&](FileTable& table, int number) {
+            table.pass_records_outside_month(number, reference, [&](const WrittenRecord& written) {
+                fields_of_written_record(written, written_record);
+                add(written_record);
+            });
+        },
+        add);
     return lines;
 }
 

@@ -20,6 +20,9 @@ namespace tamborix {
 // column of its own after the date.
 std::string format_occasion_line(const OccasionRecord& record, bool today, const LocaleText& text,
                                  std::string_view when = {});
+// The same, appended to `lines`.
+void append_occasion_line(std::string& lines, const OccasionRecord& record, bool today,
+                          const LocaleText& text, std::string_view when = {});
 
 // Calls `each` with the records of the occasion file in the current
 // directory that `pass_over` does not pass over, in the file's order; a

@@ -1,8 +1,14 @@
 #include "app/exchange_helper/exchange_commands.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 #include "app/commands/command_answers.h"
 #include "app/commands/locale_text.h"
@@ -17,45 +23,70 @@ namespace tamborix {
 namespace {
 
 // The calendar is handed on in blocks of about this size.
-constexpr std::size_t calendar_block = 64 * 1024;
+constexpr std::size_t calendar_block = 1024 * 1024;
+// Few records are shorter: the file's length over it sizes the count of
+// copies, which stays exact for any number of records.
+constexpr std::size_t shortest_line = 8;
 
 }  // namespace
 
 int export_calendar() {
     const LocaleText text = LocaleText::of_environment();
-    CalendarWriter writer(std::time(nullptr));
     AnswerOutput answer(stdout);
+    // A calendar is large: on a pipe, a larger pipe takes each block in one
+    // write and wakes its reader less often. Where it cannot grow, the
+    // blocks go as they would.
+    (void)::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, static_cast<int>(calendar_block));
     try {
         FileTable files(FileTable::large_block_size);
-        // A damaged file is found before a line is written, so that it gives
-        // its one line on standard error and no calendar: the store's scan
-        // passes over the lines in the written form, and only the others are
-        // read field by field.
-        read_occasion_records(
-            files,
-            [](FileTable& table, int number) { table.pass_records_outside_months(number, 0); },
-            [](const OccasionRecord&) {});
-
         std::string block = CalendarWriter::header();
-        block.reserve(2 * calendar_block);
-        if (files.file_exists(occasion_file_name)) {
-            files.open_file(1, occasion_file_name, FileMode::Input);
-            OccasionRecord record;  // its strings serve every record
-            while (!files.at_end_of_file(1)) {
-                files.read_record_into(1, record);
-                if (!writer.append_event(record, block))
-                    std::fprintf(stderr,
-                                 "tamborix: --export-ics: left out %s: its date '%s' is no day of "
-                                 "the calendar\n",
-                                 text.show(record.name.bytes()).c_str(),
-                                 text.show(record.date.bytes()).c_str());
-                if (block.size() >= calendar_block) {
-                    if (!answer.write(block)) return 1;
-                    block.clear();
-                }
-            }
-            files.close_all_files();
+        if (!files.file_exists(occasion_file_name)) {
+            block += CalendarWriter::footer();
+            return answer.write(block) && answer.finish() ? 0 : 1;
         }
+        // Every record is gone through twice: noted, then written. A damaged
+        // file is found on the first time through, before a line is written,
+        // so that it gives its one line on standard error and no calendar.
+        const auto each_record = [&files](const PresentRecords::WrittenLine& written,
+                                          const PresentRecords::ReadRecord& read) {
+            files.open_file(1, occasion_file_name, FileMode::Input);
+            files.each_record(1, written, read);
+            files.close_all_files();
+        };
+        std::error_code unknown;
+        const std::uintmax_t size = std::filesystem::file_size(occasion_file_name.str(), unknown);
+        CalendarWriter writer(std::time(nullptr),
+                              unknown ? 0 : static_cast<std::size_t>(size / shortest_line));
+        each_record([&](const WrittenRecord& record) { writer.note_event(record); },
+                    [&](const OccasionRecord& record) { writer.note_event(record); });
+
+        block.reserve(2 * calendar_block);
+        bool written = true;
+        const auto hand_on = [&] {
+            if (block.size() < calendar_block) return;
+            written = answer.write(block);
+            block.clear();
+        };
+        const auto left_out = [&](std::string_view name, std::string_view date) {
+            std::fprintf(stderr,
+                         "tamborix: --export-ics: left out %s: its date '%s' is no day of "
+                         "the calendar\n",
+                         text.show(name).c_str(), text.show(date).c_str());
+        };
+        each_record(
+            // Once a write has failed, the rest is passed over.
+            [&](const WrittenRecord& record) {
+                if (!written) return;
+                if (!writer.append_event(record, block)) left_out(record.name, record.date);
+                hand_on();
+            },
+            [&](const OccasionRecord& record) {
+                if (!written) return;
+                if (!writer.append_event(record, block))
+                    left_out(record.name.bytes(), record.date.bytes());
+                hand_on();
+            });
+        if (!written) return 1;
         block += CalendarWriter::footer();
         return answer.write(block) && answer.finish() ? 0 : 1;
     } catch (const RunTimeError& error) {

@@ -5,6 +5,8 @@
 // rename, the change's commit point, is never reached.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 
 #include "store/file_system.h"
@@ -34,6 +36,16 @@ class InterruptibleFileSystem final : public FileSystem {
     void write_at(Handle handle, std::uint64_t offset, std::string_view bytes) override {
         m_check();
         m_inner.write_at(handle, offset, bytes);
+    }
+    void copy_range(Handle from, std::uint64_t from_offset, std::uint64_t length, Handle to,
+                    std::uint64_t to_offset) override {
+        // In pieces, a check before each, as a copy by writes would check.
+        constexpr std::uint64_t piece = 4 * 1024 * 1024;
+        for (std::uint64_t done = 0; done < length; done += piece) {
+            m_check();
+            m_inner.copy_range(from, from_offset + done, std::min(piece, length - done), to,
+                               to_offset + done);
+        }
     }
     void flush(Handle handle) override {
         m_check();
