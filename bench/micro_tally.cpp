@@ -126,7 +126,9 @@ void floor_of_counting_the_lines(benchmark::State& state) {
     for (auto _ : state) {
         std::size_t lines = 0;
         for (const char *p = w.bytes.data(), *end = p + w.bytes.size();
-             (p = static_cast<const char*>(std::memchr(p, '\n', end - p))) != nullptr; ++p)
+             (p = static_cast<const char*>(
+                  std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr;
+             ++p)
             ++lines;
         benchmark::DoNotOptimize(lines);
     }

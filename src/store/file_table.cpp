@@ -128,11 +128,11 @@ void write_ending_file(FileSystem& file_system, FileSystem::Handle handle, std::
 
 class OpenFile {
   public:
-    OpenFile(FileSystem& file_system, FileMode mode, std::string path, FileSystem::Handle handle,
-             bool owns_handle)
-        : mode(mode),
-          path(std::move(path)),
-          handle(handle),
+    OpenFile(FileSystem& file_system, FileMode opened_as, std::string opened_path,
+             FileSystem::Handle opened_handle, bool owns_handle)
+        : mode(opened_as),
+          path(std::move(opened_path)),
+          handle(opened_handle),
           m_file_system(file_system),
           m_owns_handle(owns_handle) {}
     ~OpenFile() {

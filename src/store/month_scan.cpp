@@ -35,8 +35,8 @@ bool is_day_outside(std::string_view date, MonthSet months, const MonthLengths& 
         return false;
     const int month = (date[0] - '0') * 10 + (date[1] - '0');
     const int day = (date[3] - '0') * 10 + (date[4] - '0');
-    return month >= 1 && month <= 12 && day >= 1 && day <= longest[month] &&
-           (months & month_bit(month)) == 0;
+    return month >= 1 && month <= 12 && day >= 1 &&
+           day <= longest[static_cast<std::size_t>(month)] && (months & month_bit(month)) == 0;
 }
 
 }  // namespace
