@@ -7,7 +7,7 @@
 //   in the other copy may have renamed a new file over it); if not, it opens
 //   the name again. The append point is found afresh under the lock, so the
 //   other copy's lines are never overwritten or cut.
-// - The line goes into the file in place, at its append point. A power cut
+// - The lines go into the file in place, at its append point. A power cut
 //   half-way through that write could leave part of a line, or a sector of
 //   zeros before the rest of it, so a redo record saying which bytes go at
 //   which offset is made durable in the scratch file first and removed
@@ -25,9 +25,11 @@
 //   file instead. One that does not replace its target is removed.
 // - Replacing locks the target, and if the target changed since it was read,
 //   rebuilds the replacement from the target's present records first.
-// - Adding many records at once reads the target, writes its bytes and the
-//   new lines to a new file and renames that over it, all under the
-//   target's exclusive lock, so nothing another copy does comes between.
+// - Adding many records at once reads the target and appends their lines
+//   as an add appends its one line, with one redo record for all of them,
+//   all under the target's exclusive lock, so nothing another copy does
+//   comes between. An append that fails or is abandoned part-way is undone
+//   before the redo record goes: the file is the old one again.
 // - A symbolic link under a name is followed by the kernel alone, with its
 //   protections of links in shared directories; the new file goes beside
 //   the file the kernel reached, and nothing is ever created through a link
@@ -541,64 +543,88 @@ void FileTable::append_line(OpenFile& file, const std::string& line) {
     const std::string target_path = opened_path(file.handle, file.path);
     apply_redo_left_beside(file.handle, target_path);
     const DataEnd end = data_end_of(file.handle, file.path);
+    const std::optional<DataEnd> after = append_lines(file.handle, target_path, end, line);
+    if (after) m_known_ends[file.path] = {m_file_system.status(file.handle), *after};
+    file.position = end.offset + line.size();
+}
+
+// The lines go in place at the append point, the file exclusively locked
+// by the caller: first the redo record and its name made durable, then the
+// lines written and flushed, then the record removed. Where the data ends
+// after them; nothing when another copy held the scratch name and the
+// lines went into a new copy of the file renamed over it instead.
+std::optional<DataEnd> FileTable::append_lines(FileSystem::Handle target,
+                                               const std::string& target_path, const DataEnd& end,
+                                               const std::string& lines) {
     const std::unique_ptr<ReplacementFile> redo = ReplacementFile::create(
         m_file_system, in_directory(directory_of(target_path), redo_file_name), 0600,
         ReplacementFile::WhenTaken::GiveUp);
     if (!redo) {
-        append_by_copy(file, target_path, end, line);
-        return;
+        append_by_copy(target, target_path, end, lines);
+        return std::nullopt;
     }
-    // The file ends after the line: stale end marks give way to it, and
+    // The file ends after the lines: stale end marks give way to them, and
     // bytes hidden behind a mark stay behind it, so are written again after
-    // it. That is what the redo record says, and what applying it again does.
+    // them. That is what the redo record says, and what applying it again
+    // does.
     const std::string old_bytes =
-        end.hides_bytes
-            ? read_bytes(m_file_system, file.handle, end.offset, end.length - end.offset)
-            : std::string(end.length - end.offset, static_cast<char>(end_mark));
-    const std::string bytes = line + (end.hides_bytes ? old_bytes : std::string());
+        end.hides_bytes ? read_bytes(m_file_system, target, end.offset, end.length - end.offset)
+                        : std::string(end.length - end.offset, static_cast<char>(end_mark));
+    const std::string bytes = lines + (end.hides_bytes ? old_bytes : std::string());
     m_file_system.write_at(redo->handle(), 0,
                            encode_redo_record({file_name_of(target_path), end.offset, bytes}));
     redo->make_durable();
     try {
-        write_ending_file(m_file_system, file.handle, end.offset, bytes);
-    } catch (const FileFailure&) {
-        // Part of the bytes may be in: the file as it was, for certain,
-        // before the record goes.
-        m_file_system.cut(file.handle, end.length);
-        if (!old_bytes.empty()) m_file_system.write_at(file.handle, end.offset, old_bytes);
-        m_file_system.flush(file.handle);
-        redo->roll_back();
-        m_file_system.flush_directory(directory_of(target_path));
+        write_ending_file(m_file_system, target, end.offset, bytes);
+        m_file_system.flush(target);
+    } catch (...) {
+        undo_append(target, target_path, end, old_bytes, *redo);
         throw;
     }
-    m_file_system.flush(file.handle);
-    const DataEnd after{end.offset + line.size(), end.offset + bytes.size(), end.hides_bytes};
-    m_known_ends[file.path] = {m_file_system.status(file.handle), after};
-    file.position = after.offset;
     // Its removal needs no flush: found again after a power cut it writes
     // the same bytes again, and every later change of the file makes the
     // directory durable before it begins.
     redo->roll_back();
+    return DataEnd{end.offset + lines.size(), end.offset + bytes.size(), end.hides_bytes};
 }
 
-// While another copy holds the scratch name, the line goes into a new copy
+// Undoes an append that did not get through whole: the file cut back to
+// its old length and the bytes the append wrote over put back, made
+// durable; only then the redo record removed, and its removal made durable,
+// so that no later power cut brings the append back. When the undoing
+// fails, its failure goes on in place of the first one and the redo record
+// stays, so that the next open puts the whole append in.
+void FileTable::undo_append(FileSystem::Handle target, const std::string& target_path,
+                            const DataEnd& end, const std::string& old_bytes,
+                            ReplacementFile& redo) {
+    try {
+        m_file_system.cut(target, end.length);
+        if (!old_bytes.empty()) m_file_system.write_at(target, end.offset, old_bytes);
+        m_file_system.flush(target);
+    } catch (...) {
+        redo.keep();
+        throw;
+    }
+    redo.roll_back();
+    m_file_system.flush_directory(directory_of(target_path));
+}
+
+// While another copy holds the scratch name, the lines go into a new copy
 // of the file that then replaces it, so that at every moment, a power cut
-// included, the file is either the old one or the new one with the line.
-void FileTable::append_by_copy(OpenFile& file, const std::string& target_path, const DataEnd& end,
-                               const std::string& line) {
+// included, the file is either the old one or the new one with the lines.
+// The open file is no longer the one of its name afterwards.
+void FileTable::append_by_copy(FileSystem::Handle target, const std::string& target_path,
+                               const DataEnd& end, const std::string& lines) {
     const std::unique_ptr<ReplacementFile> copy = ReplacementFile::create(
         m_file_system, in_directory(directory_of(target_path), redo_file_name), 0600,
         ReplacementFile::WhenTaken::UsePrivateName);
-    copy_bytes(m_file_system, file.handle, 0, end.offset, copy->handle(), 0);
-    m_file_system.write_at(copy->handle(), end.offset, line);
+    copy_bytes(m_file_system, target, 0, end.offset, copy->handle(), 0);
+    m_file_system.write_at(copy->handle(), end.offset, lines);
     if (end.hides_bytes)
-        copy_bytes(m_file_system, file.handle, end.offset, end.length - end.offset, copy->handle(),
-                   end.offset + line.size());
-    m_file_system.set_mode_and_owner(copy->handle(), m_file_system.status(file.handle));
+        copy_bytes(m_file_system, target, end.offset, end.length - end.offset, copy->handle(),
+                   end.offset + lines.size());
+    m_file_system.set_mode_and_owner(copy->handle(), m_file_system.status(target));
     copy->commit(target_path);
-    // The open file is no longer the one of its name: the next append opens
-    // that again.
-    file.position = end.offset + line.size();
 }
 
 void FileTable::close_open_file(int number, Where where) {
@@ -722,10 +748,9 @@ void FileTable::finish_replacing(ReplacementFile& replacement, const std::string
     m_read_status.erase(target_name);
 }
 
-std::vector<OccasionRecord> FileTable::add_records(const BasicString& replacement_name,
-                                                   const BasicString& target,
+std::vector<OccasionRecord> FileTable::add_records(const BasicString& target,
                                                    const RecordChoice& choose, Where where) {
-    if (replacement_name.empty() || target.empty()) raise_error(error::bad_file_name, where);
+    if (target.empty()) raise_error(error::bad_file_name, where);
     return at_place(where, "add to", upper_case(target.bytes()), [&] {
         const std::string name = upper_case(target.bytes());
         // Nothing to add to a missing file: it is not created.
@@ -733,14 +758,12 @@ std::vector<OccasionRecord> FileTable::add_records(const BasicString& replacemen
             return std::vector<OccasionRecord>{};
         const LockedFile locked = open_locked(name, OpenMode::ReadWriteCreate);
         apply_redo_left_beside(locked.handle.get(), locked.path);
-        return add_to_locked(locked.handle.get(), locked.path, upper_case(replacement_name.bytes()),
-                             choose);
+        return add_to_locked(locked.handle.get(), locked.path, choose);
     });
 }
 
 std::vector<OccasionRecord> FileTable::add_to_locked(FileSystem::Handle target,
                                                      const std::string& target_path,
-                                                     const std::string& replacement_name,
                                                      const RecordChoice& choose) {
     // The reading stops at the end of data, so a reading to the file's
     // length found no end mark: the file is read once.
@@ -757,31 +780,9 @@ std::vector<OccasionRecord> FileTable::add_to_locked(FileSystem::Handle target,
     if (chosen.empty()) return chosen;
     const DataEnd end =
         read_to_length ? DataEnd{length, length, false} : find_data_end(m_file_system, target);
-
-    const std::unique_ptr<ReplacementFile> replacement = ReplacementFile::create(
-        m_file_system, in_directory(directory_of(target_path), replacement_name), 0600,
-        ReplacementFile::WhenTaken::UsePrivateName);
-    // As an append does: the old bytes as they are, stale end marks left
-    // behind, then the new lines, then bytes hidden behind a mark still
-    // behind it.
-    copy_bytes(m_file_system, target, 0, end.offset, replacement->handle(), 0);
-    std::uint64_t at = end.offset;
     std::string lines;
-    for (const OccasionRecord& record : chosen) {
-        lines += encode_record_line(record);
-        if (lines.size() >= output_piece_size) {
-            m_file_system.write_at(replacement->handle(), at, lines);
-            at += lines.size();
-            lines.clear();
-        }
-    }
-    m_file_system.write_at(replacement->handle(), at, lines);
-    at += lines.size();
-    if (end.hides_bytes)
-        copy_bytes(m_file_system, target, end.offset, end.length - end.offset,
-                   replacement->handle(), at);
-    m_file_system.set_mode_and_owner(replacement->handle(), m_file_system.status(target));
-    replacement->commit(target_path);
+    for (const OccasionRecord& record : chosen) lines += encode_record_line(record);
+    append_lines(target, target_path, end, lines);
     return chosen;
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <source_location>
 #include <string>
 #include <vector>
@@ -117,21 +118,22 @@ class FileTable {
                       const std::vector<OccasionRecord>& removed = {},
                       Where where = Where::current());
 
-    // An append writes the line at the file's append point in place, made
-    // durable, with a redo record beside it while it is under way (see
-    // file_table.cpp); every open of a file applies one left there.
+    // An append writes its lines at the file's append point in place, made
+    // durable, with a redo record of them beside it while it is under way
+    // (see file_table.cpp); every open of a file applies one left there.
 
     // Adds records to the file `target` names as one change: under the
     // file's exclusive lock, `choose` is given the records it holds, as they
-    // are read, and returns those to add; a new file `replacement`, made beside it, gets
-    // the file's bytes and their lines (before an end mark hiding bytes, as
-    // an append puts them), is made durable and renamed over it.
-    // At every moment the file is the old one or the new one whole. A
+    // are read, and returns those to add; their lines are appended as one,
+    // as an add appends its line (before an end mark hiding bytes). A
     // missing file is created when there is something to add. Returns the
     // records added.
+    // A failure or an abandon while the lines are written leaves the old
+    // file as it was. After a power cut or a kill at any moment the file is
+    // the old one or the new one whole once the next open has applied the
+    // redo record; before that open it may hold part of the lines.
     using RecordChoice = tamborix::RecordChoice;
-    std::vector<OccasionRecord> add_records(const BasicString& replacement,
-                                            const BasicString& target, const RecordChoice& choose,
+    std::vector<OccasionRecord> add_records(const BasicString& target, const RecordChoice& choose,
                                             Where where = Where::current());
 
     bool file_exists(const BasicString& name);
@@ -151,8 +153,12 @@ class FileTable {
     void hold_back(OpenFile& file, std::string_view lines);
     void write_at_position(OpenFile& file, std::string_view lines);
     void append_line(OpenFile& file, const std::string& line);
-    void append_by_copy(OpenFile& file, const std::string& target_path, const DataEnd& end,
-                        const std::string& line);
+    std::optional<DataEnd> append_lines(FileSystem::Handle target, const std::string& target_path,
+                                        const DataEnd& end, const std::string& lines);
+    void undo_append(FileSystem::Handle target, const std::string& target_path, const DataEnd& end,
+                     const std::string& old_bytes, ReplacementFile& redo);
+    void append_by_copy(FileSystem::Handle target, const std::string& target_path,
+                        const DataEnd& end, const std::string& lines);
     void lock(FileSystem::Handle handle, LockKind kind);
     bool still_named(FileSystem::Handle handle, const std::string& path);
     LockedFile open_locked(const std::string& name, OpenMode mode);
@@ -164,7 +170,6 @@ class FileTable {
                           const std::vector<OccasionRecord>& removed);
     std::vector<OccasionRecord> add_to_locked(FileSystem::Handle target,
                                               const std::string& target_path,
-                                              const std::string& replacement_name,
                                               const RecordChoice& choose);
     std::string opened_path(FileSystem::Handle handle, const std::string& name);
     std::string place_of(const std::string& name);

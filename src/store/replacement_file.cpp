@@ -105,4 +105,10 @@ void ReplacementFile::roll_back() noexcept {
     m_handle = -1;
 }
 
+void ReplacementFile::keep() noexcept {
+    if (m_handle < 0) return;
+    m_file_system.close(m_handle);
+    m_handle = -1;
+}
+
 }  // namespace tamborix

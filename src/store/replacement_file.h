@@ -40,6 +40,8 @@ class ReplacementFile {
     void commit(const std::string& target_path);
     // Closes the file and removes it, if it is still the one of its name.
     void roll_back() noexcept;
+    // Closes the file and leaves it under its name.
+    void keep() noexcept;
 
   private:
     ReplacementFile(FileSystem& file_system, std::string path, FileSystem::Handle handle)

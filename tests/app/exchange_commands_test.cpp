@@ -627,11 +627,16 @@ TEST_F(Exchange, AnImportKilledAtAnyMomentLeavesTheOldFileOrAllOfIt) {
         std::chrono::steady_clock::now() - start);
     ASSERT_EQ(occasions(), before + lines);
 
-    // Kills spread over that time and a little beyond it.
+    // Kills spread over that time and a little beyond it. A kill part-way
+    // through the append can leave part of the lines, with the redo record
+    // of them all beside the file; the next open puts them all in. So the
+    // file is read back after a listing has opened it, as the user meets it
+    // (a scratch file the kill cut short may stay: it is no redo record).
     int old_kept = 0, all_added = 0;
     for (int i = 0; i < 40; ++i) {
         write_occasions(before);
         const bool killed = killed_during_import(m_directory.path(), took * i / 32);
+        ASSERT_EQ(run("--list 03").status, 0);
         const std::string after = occasions();
         if (after == before) {
             ++old_kept;

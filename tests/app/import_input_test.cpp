@@ -117,7 +117,8 @@ TEST(BoundedInput, WhatCannotBeReadIsToldApart) {
 }
 
 // The calls that change a file are abandoned once the check throws; the
-// others, and the removal of an abandoned new file above all, go on.
+// others, and the removal of an abandoned new file above all, go on. After
+// the first abandon every call goes on: the change is being undone.
 TEST(InterruptibleFileSystem, EveryWriteFlushAndRenameIsCheckedFirstAndNothingElse) {
     struct Call {
         const char* name;
@@ -148,47 +149,59 @@ TEST(InterruptibleFileSystem, EveryWriteFlushAndRenameIsCheckedFirstAndNothingEl
         } catch (const TerminationRequest&) {
             abandoned = true;
         }
-        files.close(handle);
         EXPECT_EQ(abandoned, call.checked) << call.name;
         if (abandoned) {
             EXPECT_EQ(disk.visible_files(), before) << call.name;
+            EXPECT_NO_THROW(call.run(files, handle)) << call.name << " once abandoned";
         }
+        files.close(handle);
     }
 }
 
 // A signal at each moment of an addition: the file the old one or the new
-// one, never a new file left beside it.
+// one, never a scratch file left beside it. The lines go over bytes hidden
+// behind an end mark, so that undoing an abandoned append writes too.
 TEST(InterruptibleFileSystem, AnAdditionAbandonedAtAnyMomentLeavesTheOldFile) {
-    const std::string old_file = "\"ANN\",\"03/14\",\"NONE\"\r\n";
-    const std::string new_file = old_file + "\"BOB\",\"12/28\",\"BIRTHDAY\"\r\n";
+    const std::string ann = "\"ANN\",\"03/14\",\"NONE\"\r\n";
+    const std::string bob_line = "\"BOB\",\"12/28\",\"BIRTHDAY\"\r\n";
+    const struct {
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {ann, ann + bob_line},
+        {ann + "\x1a" + "HIDDEN", ann + bob_line + "\x1a" + "HIDDEN"},
+        {ann + "\x1a\x1a", ann + bob_line},
+    };
     OccasionRecord bob;
     bob.name = BasicString("BOB");
     bob.date = BasicString("12/28");
     bob.occasion = BasicString("BIRTHDAY");
-    int abandoned = 0, completed = 0;
-    for (long moment = 0;; ++moment) {
-        test::SimulatedDisk disk({{"TAMBORIX", old_file}});
-        InterruptibleFileSystem files(disk, [&] {
-            if (disk.calls() >= moment) throw TerminationRequest(SIGTERM);
-        });
-        bool ended = false;
-        try {
-            FileTable table(files, FileTable::standard_block_size);
-            table.add_records(BasicString("TEMP$$$"), BasicString("TAMBORIX"),
-                              [&](const std::vector<OccasionRecord>&) {
-                                  return std::vector<OccasionRecord>{bob};
-                              });
-        } catch (const TerminationRequest&) {
-            ended = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        int abandoned = 0, completed = 0;
+        for (long moment = 0;; ++moment) {
+            test::SimulatedDisk disk({{"TAMBORIX", c.before}});
+            InterruptibleFileSystem files(disk, [&] {
+                if (disk.calls() >= moment) throw TerminationRequest(SIGTERM);
+            });
+            bool ended = false;
+            try {
+                FileTable table(files, FileTable::standard_block_size);
+                table.add_records(BasicString("TAMBORIX"), [&](const std::vector<OccasionRecord>&) {
+                    return std::vector<OccasionRecord>{bob};
+                });
+            } catch (const TerminationRequest&) {
+                ended = true;
+            }
+            const std::map<std::string, std::string> expected{
+                {"TAMBORIX", ended ? c.before : c.after}};
+            EXPECT_EQ(disk.visible_files(), expected) << "a signal after call " << moment;
+            (ended ? abandoned : completed) += 1;
+            if (!ended) break;
         }
-        const std::map<std::string, std::string> expected{
-            {"TAMBORIX", ended ? old_file : new_file}};
-        EXPECT_EQ(disk.visible_files(), expected) << "a signal after call " << moment;
-        (ended ? abandoned : completed) += 1;
-        if (!ended) break;
+        EXPECT_GT(abandoned, 0);
+        EXPECT_EQ(completed, 1);
     }
-    EXPECT_GT(abandoned, 0);
-    EXPECT_EQ(completed, 1);
 }
 
 }  // namespace

@@ -130,6 +130,24 @@ TEST_F(ImportLimits, AFileSizeLimitIsAWriteErrorAndTheOldFileStays) {
     EXPECT_EQ(ended.output, "");
     expect_file_untouched();
 
+    // A file near the limit: the redo record fits and the lines do not, so
+    // the append stops part-way and is undone, the bytes its lines went
+    // over (hidden behind an end mark) put back.
+    std::string near_limit;
+    for (int i = 0; near_limit.size() < 4096 - 200; ++i)
+        near_limit += record_line("ANN " + std::to_string(i), "03/14", "NONE");
+    near_limit += "\x1a" + std::string("HIDDEN BYTES");
+    write_occasions(near_limit);
+    write_file("contacts.vcf", cards(10));
+    const pid_t appending = start_program(m_directory.path(), {"--import", "contacts.vcf"}, input,
+                                          [] { limit(RLIMIT_FSIZE, 4096); });
+    const Ended appended = wait_for_end(appending, m_directory.path());
+    EXPECT_TRUE(exited_with(appended, 1)) << "status " << appended.status;
+    EXPECT_EQ(appended.errors.rfind("tamborix: cannot add to TAMBORIX: Error 61", 0), 0u)
+        << appended.errors;
+    EXPECT_EQ(occasions(), near_limit);
+    EXPECT_FALSE(file_exists(temporary_file));
+
     // An answer larger than the limit is a failure to write it, said once.
     std::string many;
     for (int i = 0; i < 200; ++i) many += record_line("ANN " + std::to_string(i), "03/14", "NONE");

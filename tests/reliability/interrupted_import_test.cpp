@@ -1,7 +1,9 @@
 // An import ended by SIGTERM, SIGHUP or SIGINT at a random moment, round
 // after round: afterwards the occasion file is byte for byte the old one or
-// the new one, no new file is left beside it, and the program ended by the
-// signal (or, when it came too late, had finished the import).
+// the new one, no scratch file is left beside it, and the program ended by
+// the signal (or, when it came too late, had finished the import). A handled
+// signal undoes an append it stops before the redo record goes, so the file
+// is checked as the signal left it, not after a next open.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -77,8 +79,8 @@ TEST_F(InterruptedImport, ASignalAtAnyMomentLeavesTheOldFileOrTheNewOneAndNothin
     const std::string before = present_file();
     write_file(path("contacts.vcf"), contacts());
     write_file(path(occasion_file), before);
-    // One import to its end, timed, gives the new file; the new file's time
-    // beside the old one is watched for.
+    // One import to its end, timed, gives the new file; the time its redo
+    // record lies beside the file, while the lines go in, is watched for.
     const auto start = Clock::now();
     const int input = ::open("/dev/null", O_RDONLY);
     const pid_t pid = app_test::start_program(m_directory.path(), arguments, input);
@@ -95,14 +97,14 @@ TEST_F(InterruptedImport, ASignalAtAnyMomentLeavesTheOldFileOrTheNewOneAndNothin
     const auto took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
     const std::string after = read_file(path(occasion_file));
     ASSERT_GT(after.size(), before.size());
-    ASSERT_GT(writing_to.count(), 0) << "the new file was never seen";
+    ASSERT_GT(writing_to.count(), 0) << "the redo record was never seen";
     const std::string added =
         "added " + std::to_string(imported_cards) + ", already there 0, skipped 0\n";
 
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
     // Half the signals over the import's time and a little past it, half
-    // while the new file is written, the moments that matter most.
+    // while the lines are written, the moments that matter most.
     std::uniform_int_distribution<long> anywhere(0, (took + took / 4).count());
     std::uniform_int_distribution<long> writing(writing_from.count() * 9 / 10,
                                                 (writing_to + writing_to / 10).count());
@@ -121,7 +123,7 @@ TEST_F(InterruptedImport, ASignalAtAnyMomentLeavesTheOldFileOrTheNewOneAndNothin
             << "neither the old file nor the new one: " << now.size() << " bytes";
         EXPECT_EQ(directory_entries(m_directory.path()),
                   (std::vector<std::string>{occasion_file, "contacts.vcf", "errors", "output"}))
-            << "a new file left beside it";
+            << "a scratch file left beside it";
         if (app_test::exited_with(ended, 0)) {
             EXPECT_EQ(now, after);
             EXPECT_EQ(ended.output, added);
@@ -138,7 +140,7 @@ TEST_F(InterruptedImport, ASignalAtAnyMomentLeavesTheOldFileOrTheNewOneAndNothin
     RecordProperty("finished_first", finished);
     std::printf(
         "seed %u: old file kept %d, new file %d, finished before the signal %d; the new "
-        "file seen from %lld to %lld us of %lld\n",
+        "record seen from %lld to %lld us of %lld\n",
         seed, old_kept, new_whole, finished, static_cast<long long>(writing_from.count()),
         static_cast<long long>(writing_to.count()), static_cast<long long>(took.count()));
 }

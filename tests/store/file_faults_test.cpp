@@ -240,6 +240,41 @@ TEST_F(FaultTest, ANearlyFullDiskTakesALineThatFits) {
     EXPECT_EQ(fs::exists("TEMP$$$"), false);
 }
 
+// An import needs room for its lines twice (its redo record and the lines),
+// never for a copy of the file. With 8 KiB left beside a 40 KiB file ten
+// long lines go in; thirty find room for their redo record but not for
+// themselves, so the append stops part-way and is undone: error 61, the
+// file as it was, no scratch file.
+TEST_F(FaultTest, ANearlyFullDiskTakesAnImportThatFitsAndUndoesOneThatDoesNot) {
+    REQUIRE_ROOT();
+    MountedHere disk("tmpfs", "tmpfs", 0, "size=64k");
+    if (!disk.enter()) GTEST_SKIP() << "cannot mount a tmpfs";
+    const std::string original = ann + long_lines(185);
+    const struct {
+        int records;
+        std::optional<int> error;
+    } cases[] = {{10, std::nullopt}, {30, error::disk_full}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.records);
+        fs::remove("FILLER");
+        write_bytes("TAMBORIX", original);
+        fill_up();
+        ASSERT_EQ(::truncate("FILLER", static_cast<off_t>(fs::file_size("FILLER") - 8 * 1024)), 0);
+        std::vector<OccasionRecord> imported;
+        for (int i = 0; i < c.records; ++i) imported.push_back(long_record(100 + i));
+        FileTable files;
+        const auto failure = error_of([&] {
+            files.add_records(occasion_file,
+                              [&](const std::vector<OccasionRecord>&) { return imported; });
+        });
+        EXPECT_EQ(failure, c.error);
+        std::string lines;
+        for (const OccasionRecord& r : imported) lines += encode_record_line(r);
+        EXPECT_EQ(file_bytes("TAMBORIX"), c.error ? original : original + lines);
+        EXPECT_EQ(fs::exists("TEMP$$$"), false);
+    }
+}
+
 TEST_F(FaultTest, FullDiskWhileWritingTheTemporaryFile) {
     REQUIRE_ROOT();
     MountedHere disk("tmpfs", "tmpfs", 0, "size=64k");

@@ -218,7 +218,7 @@ TEST_F(OddFilesTest, NothingIsCreatedThroughALinkToNothing) {
         {"opening to add", [](FileTable& f) { f.open_file(1, occasion_file, FileMode::Append); }},
         {"adding records",
          [](FileTable& f) {
-             f.add_records(temporary_file, occasion_file, [](const std::vector<OccasionRecord>&) {
+             f.add_records(occasion_file, [](const std::vector<OccasionRecord>&) {
                  return std::vector<OccasionRecord>{record("CAROL", "02/02", "X")};
              });
          }},

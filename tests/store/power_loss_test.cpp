@@ -51,6 +51,19 @@ void add(FileTable& files, const OccasionRecord& r, const std::function<void()>&
     files.close_file(1);
 }
 
+// Records from..to-1 added as one change, as the import adds them.
+void add_many(FileTable& files, int from, int to, const std::function<void()>& told) {
+    std::vector<OccasionRecord> records;
+    for (int i = from; i < to; ++i) records.push_back(numbered(i));
+    files.add_records(occasion_file, [&](const std::vector<OccasionRecord>&) { return records; });
+    told();
+}
+
+// Told of error 61 only when the change ran out of room.
+void add_many_unless_full(FileTable& files, int from, int to, const std::function<void()>& told) {
+    if (error_of([&] { add_many(files, from, to, [] {}); }) == error::disk_full) told();
+}
+
 // The deletion of one record; `meanwhile` runs between the copy and the
 // replacement.
 void delete_one(FileTable& files, int gone, const std::function<void()>& meanwhile,
@@ -70,7 +83,7 @@ struct Change {
     std::vector<Outcome> states;
     // A write to that file that runs out of room after so many bytes.
     std::optional<std::pair<std::string, std::size_t>> room_runs_out = {};
-    bool one_add = false;  // a single add through the entry screen's calls
+    bool applies_redo = false;  // an append whose redo record a reading may apply
 };
 
 // The records up to the one whose line a sector boundary cuts, so that an
@@ -162,6 +175,37 @@ std::vector<Change> changes() {
          },
          {lines(0, 41), old_lines},
          std::pair<std::string, std::size_t>{"TAMBORIX", 10}},
+        // An import's lines span several sectors and go in as one append.
+        {"an import of many records",
+         {{"TAMBORIX", old_lines}},
+         [](FileTable& t, FileTable&, const auto& told) { add_many(t, 40, 70, told); },
+         {old_lines, lines(0, 70)},
+         {},
+         true},
+        {"an import to a file ending in end marks",
+         {{"TAMBORIX", old_lines + "\x1a\x1a"}},
+         [](FileTable& t, FileTable&, const auto& told) { add_many(t, 40, 70, told); },
+         {old_lines + "\x1a\x1a", lines(0, 70)},
+         {},
+         true},
+        {"an import before bytes hidden behind an end mark",
+         {{"TAMBORIX", old_lines + "\x1a" + "HIDDEN"}},
+         [](FileTable& t, FileTable&, const auto& told) { add_many(t, 40, 70, told); },
+         {old_lines + "\x1a" + "HIDDEN", lines(0, 70) + "\x1a" + "HIDDEN"},
+         {},
+         true},
+        // Told of error 61, the user finds the file as it was, its hidden
+        // bytes put back where the lines went over them.
+        {"an import that runs out of room part-way through its lines",
+         {{"TAMBORIX", old_lines + "\x1a" + "HIDDEN"}},
+         [](FileTable& t, FileTable&, const auto& told) { add_many_unless_full(t, 40, 70, told); },
+         {lines(0, 70) + "\x1a" + "HIDDEN", old_lines + "\x1a" + "HIDDEN"},
+         std::pair<std::string, std::size_t>{"TAMBORIX", 300}},
+        {"an import whose redo record runs out of room",
+         {{"TAMBORIX", old_lines}},
+         [](FileTable& t, FileTable&, const auto& told) { add_many_unless_full(t, 40, 70, told); },
+         {lines(0, 70), old_lines},
+         std::pair<std::string, std::size_t>{"TEMP$$$", 300}},
     };
 }
 
@@ -295,16 +339,40 @@ TEST(PowerLoss, EveryCrashLeavesTheOldFileOrTheNewOne) {
         static_cast<unsigned long long>(start_value));
 }
 
-// Every disk state an add can leave in which the file reads as the new one
-// only once its redo record is applied; the reading that applies it, cut at
-// each of its calls, must leave a disk that reads as the new file.
+// An import that runs out of room, on a disk whose flushes of the file then
+// fail: the undoing cannot be made durable, so the redo record must stay,
+// and every way the disk can come back reads as the old file or the new.
+TEST(PowerLoss, AnUndoThatCannotBeMadeDurableKeepsTheRedoRecord) {
+    const std::string old_lines = lines(0, 40), new_lines = lines(0, 70);
+    SimulatedDisk disk({{"TAMBORIX", old_lines}});
+    disk.run_out_of_room_writing("TAMBORIX", 300);
+    disk.fail_flushes_of("TAMBORIX");
+    {
+        FileTable table(disk, FileTable::standard_block_size);
+        EXPECT_EQ(error_of([&] { add_many(table, 40, 70, [] {}); }), error::device_fault);
+    }
+    EXPECT_EQ(disk.visible_files().count("TEMP$$$"), 1u) << "the redo record was removed";
+    std::mt19937_64 generator(1);
+    const SimulatedDisk::Recovery recovery = disk.recoveries(most_patterns, generator);
+    ASSERT_FALSE(recovery.states.empty());
+    for (const Files& files : recovery.states) {
+        const Outcome bytes = read_back(files).bytes;
+        EXPECT_TRUE(bytes == old_lines || bytes == new_lines)
+            << (bytes ? describe(read_back(files).records) : "missing");
+    }
+}
+
+// Every disk state an add or an import can leave in which the file reads
+// as the new one only once its redo record is applied; the reading that
+// applies it, cut at each of its calls, must leave a disk that reads as the
+// new file.
 TEST(PowerLoss, EveryCrashWhileARedoRecordIsAppliedLeavesTheNewFile) {
     const std::uint64_t start_value = std::random_device()();
     std::mt19937_64 generator(start_value);
     std::set<Files> to_redo;
     long adds = 0;
     for (const Change& change : changes()) {
-        if (!change.one_add) continue;
+        if (!change.applies_redo) continue;
         ++adds;
         const Outcome& added = change.states.back();
         Totals ignored;
@@ -333,7 +401,7 @@ TEST(PowerLoss, EveryCrashWhileARedoRecordIsAppliedLeavesTheNewFile) {
             change.name, starts.size(), totals.crash_points, totals.states);
         to_redo.clear();
     }
-    EXPECT_EQ(adds, 5);
+    EXPECT_EQ(adds, 8);
 }
 
 }  // namespace

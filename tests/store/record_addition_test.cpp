@@ -1,6 +1,7 @@
-// Adding many records as one change: a new file of the old bytes and the
-// new lines renamed over the occasion file under its lock. The old file
-// stays whole until the rename; a failure leaves it and no new file behind.
+// Adding many records as one change: their lines appended in place at the
+// occasion file's append point under its lock, with one redo record beside
+// it while they are written. A failure leaves the old file and no scratch
+// file behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -46,7 +47,7 @@ ino_t inode_of(const char* path) {
     return ::stat(path, &st) == 0 ? st.st_ino : 0;
 }
 
-TEST_F(AdditionTest, TheOldBytesThenTheNewLinesInAFreshFile) {
+TEST_F(AdditionTest, TheOldBytesThenTheNewLinesInTheSameFile) {
     // A hand-made unquoted line and stale end marks: the bytes go over as
     // they are, up to the marks, which go.
     const std::string old = ann + "PETER,01/02,NONE\r\n" + "\x1a\x1a";
@@ -55,18 +56,18 @@ TEST_F(AdditionTest, TheOldBytesThenTheNewLinesInAFreshFile) {
     const ino_t before = inode_of("TAMBORIX");
     std::vector<OccasionRecord> seen;
     FileTable files;
-    const auto added = files.add_records(temporary_file, occasion_file,
-                                         [&](const std::vector<OccasionRecord>& present) {
-                                             seen = present;
-                                             return std::vector<OccasionRecord>{bob, eve};
-                                         });
+    const auto added =
+        files.add_records(occasion_file, [&](const std::vector<OccasionRecord>& present) {
+            seen = present;
+            return std::vector<OccasionRecord>{bob, eve};
+        });
     EXPECT_EQ(seen, (std::vector<OccasionRecord>{record("ANN", "03/14", "NONE"),
                                                  record("PETER", "01/02", "NONE")}));
     EXPECT_EQ(added, (std::vector<OccasionRecord>{bob, eve}));
     EXPECT_EQ(file_bytes("TAMBORIX"), ann + "PETER,01/02,NONE\r\n" +
                                           record_line("BOB", "12/28", "BIRTHDAY") +
                                           record_line("EVE 'E'", "12/31", "PARTY"));
-    EXPECT_NE(inode_of("TAMBORIX"), before) << "a fresh file, never the old one rewritten";
+    EXPECT_EQ(inode_of("TAMBORIX"), before) << "appended in place, never a copy";
     struct stat st {};
     ASSERT_EQ(::stat("TAMBORIX", &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u) << "the file's mode is kept";
@@ -75,19 +76,19 @@ TEST_F(AdditionTest, TheOldBytesThenTheNewLinesInAFreshFile) {
 
 TEST_F(AdditionTest, NothingToAddChangesNothingAndMakesNoFile) {
     FileTable files;
-    EXPECT_TRUE(files.add_records(temporary_file, occasion_file, always({})).empty());
+    EXPECT_TRUE(files.add_records(occasion_file, always({})).empty());
     EXPECT_TRUE(directory_entries().empty()) << "a missing file stays missing";
 
     write_bytes("TAMBORIX", ann);
     const ino_t before = inode_of("TAMBORIX");
-    EXPECT_TRUE(files.add_records(temporary_file, occasion_file, always({})).empty());
+    EXPECT_TRUE(files.add_records(occasion_file, always({})).empty());
     EXPECT_EQ(inode_of("TAMBORIX"), before);
     EXPECT_EQ(directory_entries(), (std::vector<std::string>{"TAMBORIX"}));
 }
 
 TEST_F(AdditionTest, AMissingFileIsCreatedWithTheLines) {
     FileTable files;
-    files.add_records(temporary_file, occasion_file, always({bob}));
+    files.add_records(occasion_file, always({bob}));
     EXPECT_EQ(file_bytes("TAMBORIX"), record_line("BOB", "12/28", "BIRTHDAY"));
     EXPECT_EQ(directory_entries(), (std::vector<std::string>{"TAMBORIX"}));
 }
@@ -99,15 +100,14 @@ TEST_F(AdditionTest, ALinkIsRefusedWhereTheKernelCannotTellWhereItLeads) {
     LoggingFileSystem without_proc;
     without_proc.tells_paths = false;
     FileTable files(without_proc, FileTable::standard_block_size);
-    EXPECT_EQ(error_of([&] { files.add_records(temporary_file, occasion_file, always({bob})); }),
-              75);
+    EXPECT_EQ(error_of([&] { files.add_records(occasion_file, always({bob})); }), 75);
     EXPECT_EQ(file_bytes("real/OCCASIONS"), ann);
     EXPECT_EQ(directory_entries(), (std::vector<std::string>{"TAMBORIX", "real"}));
 
     // A file under its own name needs no answer.
     fs::remove("TAMBORIX");
     write_bytes("TAMBORIX", ann);
-    files.add_records(temporary_file, occasion_file, always({bob}));
+    files.add_records(occasion_file, always({bob}));
     EXPECT_EQ(file_bytes("TAMBORIX"), ann + record_line("BOB", "12/28", "BIRTHDAY"));
 }
 
@@ -116,7 +116,7 @@ TEST_F(AdditionTest, ALinkedFileIsReplacedWhereItIsAndTheLinkStays) {
     write_bytes("real/OCCASIONS", ann);
     fs::create_symlink("real/OCCASIONS", "TAMBORIX");
     FileTable files;
-    files.add_records(temporary_file, occasion_file, always({bob}));
+    files.add_records(occasion_file, always({bob}));
     EXPECT_TRUE(fs::is_symlink("TAMBORIX"));
     EXPECT_EQ(file_bytes("real/OCCASIONS"), ann + record_line("BOB", "12/28", "BIRTHDAY"));
     EXPECT_EQ(directory_entries(), (std::vector<std::string>{"TAMBORIX", "real"}));
@@ -134,11 +134,10 @@ TEST_F(AdditionTest, AFileItCannotReadWholeIsLeftAsItIs) {
         FileTable files;
         bool chosen = false;
         const auto error = error_of([&] {
-            files.add_records(temporary_file, occasion_file,
-                              [&](const std::vector<OccasionRecord>&) {
-                                  chosen = true;
-                                  return std::vector<OccasionRecord>{bob};
-                              });
+            files.add_records(occasion_file, [&](const std::vector<OccasionRecord>&) {
+                chosen = true;
+                return std::vector<OccasionRecord>{bob};
+            });
         });
         EXPECT_EQ(error, c.error);
         EXPECT_FALSE(chosen);
@@ -163,11 +162,10 @@ TEST_F(AdditionTest, BytesHiddenBehindAnEndMarkStayBehindItAfterTheNewLines) {
         write_bytes("TAMBORIX", c.before);
         std::vector<OccasionRecord> seen;
         FileTable files;
-        files.add_records(temporary_file, occasion_file,
-                          [&](const std::vector<OccasionRecord>& present) {
-                              seen = present;
-                              return std::vector<OccasionRecord>{bob};
-                          });
+        files.add_records(occasion_file, [&](const std::vector<OccasionRecord>& present) {
+            seen = present;
+            return std::vector<OccasionRecord>{bob};
+        });
         EXPECT_EQ(file_bytes("TAMBORIX"), c.after);
         EXPECT_EQ(seen.size(), c.before.starts_with(ann) ? 1u : 0u) << "only records before it";
         EXPECT_EQ(directory_entries(), (std::vector<std::string>{"TAMBORIX"}));
@@ -184,8 +182,7 @@ TEST_F(AdditionTest, AFullMediumLeavesTheOldFileAndNoNewOne) {
     const rlimit limit{4096, previous.rlim_max};
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
     FileTable files;
-    const auto error =
-        error_of([&] { files.add_records(temporary_file, occasion_file, always(many)); });
+    const auto error = error_of([&] { files.add_records(occasion_file, always(many)); });
     ::setrlimit(RLIMIT_FSIZE, &previous);
     ::signal(SIGXFSZ, handler);
     EXPECT_EQ(error, 61);
@@ -225,11 +222,10 @@ TEST_F(AdditionTest, ItWaitsForTheLockAndReadsWhatTheOtherCopyWrote) {
     FileTable files;
     files.set_lock_wait(wait);
     std::vector<OccasionRecord> seen;
-    files.add_records(temporary_file, occasion_file,
-                      [&](const std::vector<OccasionRecord>& present) {
-                          seen = present;
-                          return std::vector<OccasionRecord>{bob};
-                      });
+    files.add_records(occasion_file, [&](const std::vector<OccasionRecord>& present) {
+        seen = present;
+        return std::vector<OccasionRecord>{bob};
+    });
     EXPECT_GE(wait.waits, 1);
     EXPECT_EQ(seen.size(), 2u) << "the other copy's line was read";
     EXPECT_EQ(file_bytes("TAMBORIX"), ann + record_line("OTHER", "01/01", "NONE") +
@@ -260,7 +256,7 @@ TEST_F(AdditionTest, AFileRenamedOverTheNameWhileItWaitedIsTheOneAddedTo) {
     ReplacingWait wait(other);
     FileTable files;
     files.set_lock_wait(wait);
-    files.add_records(temporary_file, occasion_file, always({bob}));
+    files.add_records(occasion_file, always({bob}));
     EXPECT_EQ(file_bytes("TAMBORIX"),
               record_line("OTHER", "01/01", "NONE") + record_line("BOB", "12/28", "BIRTHDAY"));
 }
@@ -271,26 +267,26 @@ TEST_F(AdditionTest, AnotherCopysReplacementUnderTheNameIsLeftAlone) {
     const int other = ::open("TEMP$$$", O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
     FileTable files;
-    files.add_records(temporary_file, occasion_file, always({bob}));
+    files.add_records(occasion_file, always({bob}));
     ::close(other);
     EXPECT_EQ(file_bytes("TEMP$$$"), "another copy's");
     EXPECT_EQ(file_bytes("TAMBORIX"), ann + record_line("BOB", "12/28", "BIRTHDAY"));
 }
 
-TEST_F(AdditionTest, TheNewFileIsDurableBeforeItsNameAndItsNameAfter) {
+TEST_F(AdditionTest, TheRedoRecordIsDurableBeforeTheLinesGoIn) {
     write_bytes("TAMBORIX", ann);
     LoggingFileSystem logging;
     FileTable files(logging, FileTable::standard_block_size);
-    files.add_records(temporary_file, occasion_file, always({bob}));
+    files.add_records(occasion_file, always({bob}));
     std::vector<std::string> after_writes;
     for (const std::string& call : logging.log)
         if (!call.starts_with("write ")) after_writes.push_back(call);
     EXPECT_EQ(logging.log.front(), "write TEMP$$$");
-    // The directory is flushed before the rename too, so that no scratch
-    // file removed earlier comes back beside the new file.
+    // The record and its name are durable before the lines go in, the lines
+    // before the record goes.
     EXPECT_EQ(after_writes,
-              (std::vector<std::string>{"flush TEMP$$$", "flush directory .",
-                                        "rename TEMP$$$ TAMBORIX", "flush directory ."}));
+              (std::vector<std::string>{"flush TEMP$$$", "flush directory .", "flush TAMBORIX"}));
+    EXPECT_EQ(directory_entries(), (std::vector<std::string>{"TAMBORIX"}));
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ const Open opens[] = {
      }},
     {"an import adding nothing",
      [](FileTable& t) {
-         t.add_records(temporary_file, occasion_file, [](const std::vector<OccasionRecord>&) {
+         t.add_records(occasion_file, [](const std::vector<OccasionRecord>&) {
              return std::vector<OccasionRecord>{};
          });
      }},
@@ -194,7 +194,7 @@ TEST_F(RedoAtOpenTest, AFileNamedWithTheOldCopyNameIsUntouchedByEveryChange) {
     untouched("an add");
     delete_records(files, [](const OccasionRecord& r) { return r == bob; });
     untouched("a deletion");
-    files.add_records(temporary_file, occasion_file,
+    files.add_records(occasion_file,
                       [](const std::vector<OccasionRecord>&) { return std::vector{bob}; });
     untouched("an import");
     EXPECT_EQ(file_bytes("TAMBORIX"), ann + bob_line);

@@ -255,7 +255,13 @@ void SimulatedDisk::write_at(Handle handle, std::uint64_t offset, std::string_vi
 
 void SimulatedDisk::flush(Handle handle) {
     step();
-    Inode& file = m_inodes.at(inode_of(handle));
+    const int inode = inode_of(handle);
+    if (m_failing_flushes) {
+        const auto named = m_names.find(*m_failing_flushes);
+        if (named != m_names.end() && named->second == inode)
+            fail(error::device_fault, "Input/output error");
+    }
+    Inode& file = m_inodes.at(inode);
     file.durable = file.current();
     file.pending.clear();
 }

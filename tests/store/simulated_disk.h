@@ -34,6 +34,9 @@ class SimulatedDisk final : public FileSystem {
     void run_out_of_room_writing(const std::string& name, std::size_t kept) {
         m_room_runs_out = {name, kept};
     }
+    // Every later flush of the file of that name fails with error 57 and
+    // makes nothing durable, as a disk that reports a failed write.
+    void fail_flushes_of(const std::string& name) { m_failing_flushes = name; }
     bool power_cut() const { return m_dead; }
 
     // What the running program sees: every name with its bytes.
@@ -110,6 +113,7 @@ class SimulatedDisk final : public FileSystem {
         std::size_t kept;
     };
     std::optional<RoomRunsOut> m_room_runs_out;
+    std::optional<std::string> m_failing_flushes;
     bool m_dead = false;
 };
 

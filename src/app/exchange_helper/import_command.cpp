@@ -171,12 +171,11 @@ int import_occasions(const CommandLine& command_line) {
                 [&](const OccasionRecord& record) { counting.look_over(record); });
             result = counting.result();
         } else {
-            files.add_records(temporary_file_name, occasion_file_name,
-                              [&](PresentRecords& present) {
-                                  counting.look_over(present);
-                                  result = counting.result();
-                                  return result.to_add;
-                              });
+            files.add_records(occasion_file_name, [&](PresentRecords& present) {
+                counting.look_over(present);
+                result = counting.result();
+                return result.to_add;
+            });
         }
     } catch (const RunTimeError& error) {
         report_file_error(command_line.dry_run ? "read" : "add to", error);

@@ -1,8 +1,10 @@
 // The file system as the import changes the occasion file through it: a
 // check runs before each write, flush and rename, so that a termination
 // signal abandons a change not yet made instead of waiting for its end. The
-// check throws to abandon; the file table then removes its new file, and the
-// rename, the change's commit point, is never reached.
+// check throws to abandon; the file table then undoes what it began (cuts
+// the file back, puts back what it wrote over, removes its scratch file).
+// From the first abandon on nothing is checked, so that undoing, which
+// writes and flushes too, is never abandoned itself.
 #pragma once
 
 #include <algorithm>
@@ -34,7 +36,7 @@ class InterruptibleFileSystem final : public FileSystem {
         return m_inner.read_at(handle, offset, buffer, size);
     }
     void write_at(Handle handle, std::uint64_t offset, std::string_view bytes) override {
-        m_check();
+        check();
         m_inner.write_at(handle, offset, bytes);
     }
     void copy_range(Handle from, std::uint64_t from_offset, std::uint64_t length, Handle to,
@@ -42,13 +44,13 @@ class InterruptibleFileSystem final : public FileSystem {
         // In pieces, a check before each, as a copy by writes would check.
         constexpr std::uint64_t piece = 4 * 1024 * 1024;
         for (std::uint64_t done = 0; done < length; done += piece) {
-            m_check();
+            check();
             m_inner.copy_range(from, from_offset + done, std::min(piece, length - done), to,
                                to_offset + done);
         }
     }
     void flush(Handle handle) override {
-        m_check();
+        check();
         m_inner.flush(handle);
     }
     void start_writeback(Handle handle, std::uint64_t offset,
@@ -60,7 +62,7 @@ class InterruptibleFileSystem final : public FileSystem {
         m_inner.set_mode_and_owner(handle, like);
     }
     void rename(const std::string& from, const std::string& to) override {
-        m_check();
+        check();
         m_inner.rename(from, to);
     }
     // Never checked: removing an abandoned new file must not be abandoned.
@@ -70,8 +72,17 @@ class InterruptibleFileSystem final : public FileSystem {
     }
 
   private:
+    void check() {
+        if (m_abandoned) return;
+        // Stays set when the check throws.
+        m_abandoned = true;
+        m_check();
+        m_abandoned = false;
+    }
+
     FileSystem& m_inner;
     std::function<void()> m_check;
+    bool m_abandoned = false;
 };
 
 }  // namespace tamborix
