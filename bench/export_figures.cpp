@@ -40,7 +40,7 @@ void write_reminders(const fs::path& occasions, const fs::path& reminders) {
         const std::string name = line.substr(1, name_end - 1);
         const std::string date = line.substr(name_end + 3, date_end - name_end - 3);
         const std::string occasion = line.substr(date_end + 3, line.size() - date_end - 4);
-        const int month = std::stoi(date.substr(0, 2));
+        const auto month = static_cast<std::size_t>(std::stoi(date.substr(0, 2)));
         out << "REM " << month_names.at(month - 1) << ' ' << std::stoi(date.substr(3)) << " MSG "
             << name << ' ' << occasion << '\n';
     }
