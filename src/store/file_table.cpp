@@ -94,12 +94,6 @@ void require_regular(FileSystem& file_system, FileSystem::Handle handle) {
         fail(error::access_denied, "not a regular file");
 }
 
-// Copies length bytes, which the source must hold.
-void copy_bytes(FileSystem& file_system, FileSystem::Handle from, std::uint64_t from_offset,
-                std::uint64_t length, FileSystem::Handle to, std::uint64_t to_offset) {
-    file_system.copy_range(from, from_offset, length, to, to_offset);
-}
-
 // Exactly length bytes from the offset on; the file must hold them.
 std::string read_bytes(FileSystem& file_system, FileSystem::Handle handle, std::uint64_t offset,
                        std::uint64_t length) {
@@ -430,11 +424,9 @@ void FileTable::pass_records_outside_months(int number, std::uint16_t months, Wh
     at_place(where, "read", file.path, [&] { file.reader->pass_records_outside_months(months); });
 }
 
-void FileTable::pass_days_outside_months(int number, std::uint16_t months,
-                                         const std::array<std::uint8_t, 13>& longest, Where where) {
+void FileTable::pass_days_outside_months(int number, std::uint16_t months, Where where) {
     OpenFile& file = input_file_of(number, where);
-    at_place(where, "read", file.path,
-             [&] { file.reader->pass_days_outside_months(months, longest); });
+    at_place(where, "read", file.path, [&] { file.reader->pass_days_outside_months(months); });
 }
 
 void FileTable::each_record(int number, const PresentRecords::WrittenLine& written,
@@ -618,11 +610,11 @@ void FileTable::append_by_copy(FileSystem::Handle target, const std::string& tar
     const std::unique_ptr<ReplacementFile> copy = ReplacementFile::create(
         m_file_system, in_directory(directory_of(target_path), redo_file_name), 0600,
         ReplacementFile::WhenTaken::UsePrivateName);
-    copy_bytes(m_file_system, target, 0, end.offset, copy->handle(), 0);
+    m_file_system.copy_range(target, 0, end.offset, copy->handle(), 0);
     m_file_system.write_at(copy->handle(), end.offset, lines);
     if (end.hides_bytes)
-        copy_bytes(m_file_system, target, end.offset, end.length - end.offset, copy->handle(),
-                   end.offset + lines.size());
+        m_file_system.copy_range(target, end.offset, end.length - end.offset, copy->handle(),
+                                 end.offset + lines.size());
     m_file_system.set_mode_and_owner(copy->handle(), m_file_system.status(target));
     copy->commit(target_path);
 }
@@ -739,8 +731,8 @@ void FileTable::finish_replacing(ReplacementFile& replacement, const std::string
             !(present == read_before->second.status)) {
             const DataEnd end = find_data_end(m_file_system, handle);
             if (end.hides_bytes)
-                copy_bytes(m_file_system, handle, end.offset, end.length - end.offset,
-                           replacement.handle(), length);
+                m_file_system.copy_range(handle, end.offset, end.length - end.offset,
+                                         replacement.handle(), length);
         }
         m_file_system.set_mode_and_owner(replacement.handle(), present);
     }

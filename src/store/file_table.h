@@ -3,7 +3,6 @@
 // with the number that names its cause, at the caller's place.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -79,11 +78,8 @@ class FileTable {
                                     Where where = Where::current());
     void pass_records_outside_months(int number, std::uint16_t months,
                                      Where where = Where::current());
-    // The same, stopping also at every record dated no day of the calendar,
-    // the longest day of month m at index m.
-    void pass_days_outside_months(int number, std::uint16_t months,
-                                  const std::array<std::uint8_t, 13>& longest,
-                                  Where where = Where::current());
+    // The same, stopping also at every record dated no day of the calendar.
+    void pass_days_outside_months(int number, std::uint16_t months, Where where = Where::current());
     // Hands on every record `number` reads from where it stands to the end
     // of data, as PresentRecords::each does: one in the written form as its
     // line, unbuilt, any other read into fields.

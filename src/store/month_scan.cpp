@@ -1,5 +1,6 @@
 #include "store/month_scan.h"
 
+#include "runtime/civil_date.h"
 #include "store/written_form.h"
 
 namespace tamborix {
@@ -29,24 +30,18 @@ bool is_month_of(std::string_view date, MonthSet months) {
     return month <= 12 && (months & month_bit(month)) != 0;
 }
 
-bool is_day_outside(std::string_view date, MonthSet months, const MonthLengths& longest) {
-    const auto digit = [&](std::size_t i) { return date[i] >= '0' && date[i] <= '9'; };
-    if (date.size() != 5 || date[2] != '/' || !digit(0) || !digit(1) || !digit(3) || !digit(4))
-        return false;
-    const int month = (date[0] - '0') * 10 + (date[1] - '0');
-    const int day = (date[3] - '0') * 10 + (date[4] - '0');
-    return month >= 1 && month <= 12 && day >= 1 &&
-           day <= longest[static_cast<std::size_t>(month)] && (months & month_bit(month)) == 0;
+bool is_day_outside(std::string_view date, MonthSet months) {
+    const auto day = month_day_of(date);
+    return day && (months & month_bit(static_cast<int>(unsigned{day->month()}))) == 0;
 }
 
 }  // namespace
 
 std::size_t pass_days_outside_months(std::string_view data, bool ends_data, std::size_t from,
-                                     MonthSet months, const MonthLengths& longest) {
-    return pass_written_records(data, ends_data, from,
-                                [months, &longest](std::string_view, std::string_view date) {
-                                    return is_day_outside(date, months, longest);
-                                });
+                                     MonthSet months) {
+    return pass_written_records(
+        data, ends_data, from,
+        [months](std::string_view, std::string_view date) { return is_day_outside(date, months); });
 }
 
 std::size_t pass_records_outside_months(std::string_view data, bool ends_data, std::size_t from,

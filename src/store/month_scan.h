@@ -6,7 +6,6 @@
 // can be told from the raw bytes. Every other form is left to the reader.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -45,14 +44,10 @@ inline constexpr MonthSet month_bit(int month) {
 std::size_t pass_records_outside_months(std::string_view data, bool ends_data, std::size_t from,
                                         MonthSet months);
 
-// The longest day of each month, at index 1 to 12, as the caller's calendar
-// has them.
-using MonthLengths = std::array<std::uint8_t, 13>;
-
-// The same, passing only records dated a day: exactly "MM/DD", DD from 01 to
-// the month's longest day. A record dated no day stops the pass wherever its
+// The same, passing only records dated a day of the calendar ("MM/DD", 29
+// February included). A record dated no day stops the pass wherever its
 // month is, so that it is read and can be named.
 std::size_t pass_days_outside_months(std::string_view data, bool ends_data, std::size_t from,
-                                     MonthSet months, const MonthLengths& longest);
+                                     MonthSet months);
 
 }  // namespace tamborix

@@ -173,11 +173,10 @@ void RecordReader::pass_records_outside_months(std::uint16_t months) {
         [](std::string_view) {});
 }
 
-void RecordReader::pass_days_outside_months(std::uint16_t months,
-                                            const std::array<std::uint8_t, 13>& longest) {
+void RecordReader::pass_days_outside_months(std::uint16_t months) {
     pass_block_by_block(
-        [months, &longest](std::string_view data, bool ends_data, std::size_t from) {
-            return tamborix::pass_days_outside_months(data, ends_data, from, months, longest);
+        [months](std::string_view data, bool ends_data, std::size_t from) {
+            return tamborix::pass_days_outside_months(data, ends_data, from, months);
         },
         [](std::string_view) {});
 }

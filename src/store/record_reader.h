@@ -3,7 +3,6 @@
 // consumes that end, so every later read meets it again.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -53,8 +52,7 @@ class RecordReader {
     // The same for dates outside a set of months (month_scan.h).
     void pass_records_outside_months(std::uint16_t months);
     // The same, stopping also at every date that names no day (month_scan.h).
-    void pass_days_outside_months(std::uint16_t months,
-                                  const std::array<std::uint8_t, 13>& longest);
+    void pass_days_outside_months(std::uint16_t months);
     // The same over the records in the written form whose name's first
     // `width` bytes (the whole name when shorter) are not `prefix`; their
     // bytes, exactly as read, go to `passed` in runs of whole lines, each

@@ -102,8 +102,6 @@ TEST(PassRecordsOutsideMonths, PassesOnlyDatesOfNoMonthInTheSet) {
 }
 
 TEST(PassDaysOutsideMonths, StopsAlsoAtEveryDateThatNamesNoDay) {
-    // As a calendar with 29 February has them, written out.
-    const MonthLengths longest = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const auto dated = [](const char* date) { return record_line("A", date, "B"); };
     const PassCase cases[] = {
         {"days of other months", other + dated("02/29") + dated("12/31"), true, "", 53},
@@ -117,8 +115,7 @@ TEST(PassDaysOutsideMonths, StopsAlsoAtEveryDateThatNamesNoDay) {
     };
     for (const PassCase& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(pass_days_outside_months(c.data, c.ends_data, 0, month_bit(3), longest),
-                  c.passed);
+        EXPECT_EQ(pass_days_outside_months(c.data, c.ends_data, 0, month_bit(3)), c.passed);
     }
 }
 

@@ -1,6 +1,5 @@
 #include "app/commands/upcoming.h"
 
-#include <array>
 #include <string>
 #include <vector>
 
@@ -50,15 +49,10 @@ std::string upcoming_list(FileTable& files, std::chrono::year_month_day today, i
     const UpcomingWindow window(today, days);
     std::vector<std::string> by_day(static_cast<std::size_t>(days));
     // The pass stops at every record dated no day, in any month, to name it.
-    std::array<std::uint8_t, 13> longest{};
-    for (unsigned month = 1; month <= 12; ++month) {
-        const auto last = std::chrono::year{2000} / std::chrono::month{month} / std::chrono::last;
-        longest[month] = static_cast<std::uint8_t>(unsigned{last.day()});  // a leap year
-    }
     read_occasion_records(
         files,
         [&](FileTable& table, int number) {
-            table.pass_days_outside_months(number, window.months(), longest);
+            table.pass_days_outside_months(number, window.months());
         },
         [&](const OccasionRecord& record) {
             if (no_day && !month_day_of(record.date.bytes())) {
