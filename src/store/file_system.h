@@ -101,6 +101,13 @@ class FileSystem {
     // Replaces what `to` names, at once.
     virtual void rename(const std::string& from, const std::string& to) = 0;
     virtual void remove(const std::string& path) = 0;
+    // A new symbolic link holding `text`, never followed; false when the
+    // name is taken or the file system keeps no links. Its name is durable
+    // once its directory is flushed, and the text with it.
+    virtual bool make_symbolic_link(const std::string& path, const std::string& text) = 0;
+    // The text of the symbolic link the path names; nothing when it names
+    // no link.
+    virtual std::optional<std::string> read_symbolic_link(const std::string& path) = 0;
     // Makes the names in the directory durable.
     virtual void flush_directory(const std::string& directory) = 0;
 };

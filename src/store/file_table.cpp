@@ -43,6 +43,7 @@
 #include <string>
 
 #include "runtime/run_time_error.h"
+#include "store/append_record.h"
 #include "store/change_merge.h"
 #include "store/data_end.h"
 #include "store/handle_source.h"
@@ -118,6 +119,56 @@ void write_ending_file(FileSystem& file_system, FileSystem::Handle handle, std::
     file_system.write_at(handle, offset, bytes);
     if (file_system.status(handle).size > offset + bytes.size())
         file_system.cut(handle, offset + bytes.size());
+}
+
+// The link holding an append record, removed when it goes unless kept.
+class AppendRecordLink {
+  public:
+    AppendRecordLink(FileSystem& file_system, std::string path)
+        : m_file_system(file_system), m_path(std::move(path)) {}
+    ~AppendRecordLink() { roll_back(); }
+    AppendRecordLink(const AppendRecordLink&) = delete;
+    AppendRecordLink& operator=(const AppendRecordLink&) = delete;
+
+    // Under the file's exclusive lock no other copy makes or takes away an
+    // append record, so the name is still this link's.
+    void roll_back() noexcept {
+        if (m_done) return;
+        m_done = true;
+        try {
+            m_file_system.remove(m_path);
+        } catch (...) {
+            // A failing file system keeps it, and the next open judges the
+            // file by it again, which changes nothing.
+        }
+    }
+    void keep() noexcept { m_done = true; }
+
+  private:
+    FileSystem& m_file_system;
+    std::string m_path;
+    bool m_done = false;
+};
+
+// Undoes an append that did not get through whole: the file cut back to
+// its old length and the bytes the append wrote over put back, made
+// durable; only then the record of the append removed, and its removal
+// made durable, so that no later power cut brings the append back. When
+// the undoing fails, its failure goes on in place of the first one and the
+// record stays, for the next open to finish the work.
+template <class Record>
+void undo_append(FileSystem& file_system, FileSystem::Handle target, const std::string& target_path,
+                 const DataEnd& end, const std::string& old_bytes, Record& record) {
+    try {
+        file_system.cut(target, end.length);
+        if (!old_bytes.empty()) file_system.write_at(target, end.offset, old_bytes);
+        file_system.flush(target);
+    } catch (...) {
+        record.keep();
+        throw;
+    }
+    record.roll_back();
+    file_system.flush_directory(directory_of(target_path));
 }
 
 }  // namespace
@@ -310,12 +361,42 @@ void FileTable::apply_redo_for(const std::string& path) {
     apply_redo_left_beside(locked->handle.get(), locked->path);
 }
 
+// Judges the file by the append record a link beside it holds, the file
+// open and locked exclusively: an append cut off part-way is cut back to
+// where it began, one that got through whole is kept, and either is made
+// durable before the record goes. A record made for another file, or for
+// this one before it was changed, is taken away and the file left alone; a
+// link in any other form stays as it is.
+void FileTable::judge_append_left_beside(FileSystem::Handle target, const std::string& target_path,
+                                         const std::string& path) {
+    const auto text = m_file_system.read_symbolic_link(path);
+    if (!text) return;
+    const auto record = decode_append_record(*text);
+    if (!record || record->file_name != file_name_of(target_path)) return;
+    const std::uint64_t length = m_file_system.status(target).size;
+    const std::uint64_t context = std::min(record->offset, append_context);
+    const std::string before =
+        length >= record->offset
+            ? read_bytes(m_file_system, target, record->offset - context, context)
+            : std::string();
+    const std::string written = length > record->offset
+                                    ? read_bytes(m_file_system, target, record->offset,
+                                                 std::min(length - record->offset, record->length))
+                                    : std::string();
+    const AppendFound found = judge_append(*record, length, before, written);
+    if (found == AppendFound::CutOff) m_file_system.cut(target, record->offset);
+    if (found != AppendFound::OtherFile) m_file_system.flush(target);
+    m_file_system.remove(path);
+}
+
 // Applies the redo record an append left beside the file, open and locked
 // exclusively, and removes it. A scratch file in any other form, or one
 // another copy holds, stays as it is.
 void FileTable::apply_redo_left_beside(FileSystem::Handle target, const std::string& target_path) {
     const std::string path = in_directory(directory_of(target_path), redo_file_name);
     const auto named = m_file_system.status_of(path, false);
+    if (named && named->type == FileType::SymbolicLink)
+        judge_append_left_beside(target, target_path, path);
     if (!named || named->type != FileType::Regular) return;
     const OwnedHandle redo(m_file_system, m_file_system.open(path, OpenMode::Read));
     if (!m_file_system.try_lock(redo.get(), LockKind::Exclusive)) return;
@@ -327,6 +408,10 @@ void FileTable::apply_redo_left_beside(FileSystem::Handle target, const std::str
     if (!record || record->file_name != file_name_of(target_path) ||
         record->offset > m_file_system.status(target).size)
         return;
+    // A copy killed before it made the record durable never wrote by it;
+    // writing by it now, the record must survive a power cut first.
+    m_file_system.flush(redo.get());
+    m_file_system.flush_directory(directory_of(path));
     write_ending_file(m_file_system, target, record->offset, record->bytes);
     // The bytes are durable before the record goes.
     m_file_system.flush(target);
@@ -540,6 +625,37 @@ void FileTable::append_line(OpenFile& file, const std::string& line) {
     file.position = end.offset + line.size();
 }
 
+// At the end of the file, with nothing behind the append point, the lines
+// go in under an append record in a link: the link and its name made
+// durable with one directory flush, then the lines written and flushed,
+// then the link removed. False when no link could be made under the
+// scratch name (another copy holds it, or the file system has no links);
+// nothing was done then.
+bool FileTable::append_with_link(FileSystem::Handle target, const std::string& target_path,
+                                 const DataEnd& end, const std::string& lines) {
+    const std::string directory = directory_of(target_path);
+    const std::uint64_t context = std::min(end.offset, append_context);
+    const AppendRecord record =
+        append_record_for(file_name_of(target_path), end.offset,
+                          read_bytes(m_file_system, target, end.offset - context, context), lines);
+    const std::string path = in_directory(directory, redo_file_name);
+    if (!m_file_system.make_symbolic_link(path, encode_append_record(record))) return false;
+    AppendRecordLink link(m_file_system, path);
+    m_file_system.flush_directory(directory);
+    try {
+        m_file_system.write_at(target, end.offset, lines);
+        m_file_system.flush(target);
+    } catch (...) {
+        undo_append(m_file_system, target, target_path, end, std::string(), link);
+        throw;
+    }
+    // Its removal needs no flush: found again after a power cut it finds
+    // the lines whole and keeps them, and every later change of the file
+    // makes the directory durable before it begins.
+    link.roll_back();
+    return true;
+}
+
 // The lines go in place at the append point, the file exclusively locked
 // by the caller: first the redo record and its name made durable, then the
 // lines written and flushed, then the record removed. Where the data ends
@@ -548,6 +664,8 @@ void FileTable::append_line(OpenFile& file, const std::string& line) {
 std::optional<DataEnd> FileTable::append_lines(FileSystem::Handle target,
                                                const std::string& target_path, const DataEnd& end,
                                                const std::string& lines) {
+    if (end.offset == end.length && append_with_link(target, target_path, end, lines))
+        return DataEnd{end.offset + lines.size(), end.offset + lines.size(), false};
     const std::unique_ptr<ReplacementFile> redo = ReplacementFile::create(
         m_file_system, in_directory(directory_of(target_path), redo_file_name), 0600,
         ReplacementFile::WhenTaken::GiveUp);
@@ -570,7 +688,7 @@ std::optional<DataEnd> FileTable::append_lines(FileSystem::Handle target,
         write_ending_file(m_file_system, target, end.offset, bytes);
         m_file_system.flush(target);
     } catch (...) {
-        undo_append(target, target_path, end, old_bytes, *redo);
+        undo_append(m_file_system, target, target_path, end, old_bytes, *redo);
         throw;
     }
     // Its removal needs no flush: found again after a power cut it writes
@@ -578,27 +696,6 @@ std::optional<DataEnd> FileTable::append_lines(FileSystem::Handle target,
     // directory durable before it begins.
     redo->roll_back();
     return DataEnd{end.offset + lines.size(), end.offset + bytes.size(), end.hides_bytes};
-}
-
-// Undoes an append that did not get through whole: the file cut back to
-// its old length and the bytes the append wrote over put back, made
-// durable; only then the redo record removed, and its removal made durable,
-// so that no later power cut brings the append back. When the undoing
-// fails, its failure goes on in place of the first one and the redo record
-// stays, so that the next open puts the whole append in.
-void FileTable::undo_append(FileSystem::Handle target, const std::string& target_path,
-                            const DataEnd& end, const std::string& old_bytes,
-                            ReplacementFile& redo) {
-    try {
-        m_file_system.cut(target, end.length);
-        if (!old_bytes.empty()) m_file_system.write_at(target, end.offset, old_bytes);
-        m_file_system.flush(target);
-    } catch (...) {
-        redo.keep();
-        throw;
-    }
-    redo.roll_back();
-    m_file_system.flush_directory(directory_of(target_path));
 }
 
 // While another copy holds the scratch name, the lines go into a new copy

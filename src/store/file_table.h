@@ -151,8 +151,8 @@ class FileTable {
     void append_line(OpenFile& file, const std::string& line);
     std::optional<DataEnd> append_lines(FileSystem::Handle target, const std::string& target_path,
                                         const DataEnd& end, const std::string& lines);
-    void undo_append(FileSystem::Handle target, const std::string& target_path, const DataEnd& end,
-                     const std::string& old_bytes, ReplacementFile& redo);
+    bool append_with_link(FileSystem::Handle target, const std::string& target_path,
+                          const DataEnd& end, const std::string& lines);
     void append_by_copy(FileSystem::Handle target, const std::string& target_path,
                         const DataEnd& end, const std::string& lines);
     void lock(FileSystem::Handle handle, LockKind kind);
@@ -161,6 +161,8 @@ class FileTable {
     void redo_before_reading(FileSystem::Handle handle, const std::string& name);
     void apply_redo_for(const std::string& path);
     void apply_redo_left_beside(FileSystem::Handle target, const std::string& target_path);
+    void judge_append_left_beside(FileSystem::Handle target, const std::string& target_path,
+                                  const std::string& path);
     DataEnd data_end_of(FileSystem::Handle handle, const std::string& name);
     void finish_replacing(ReplacementFile& replacement, const std::string& target_name,
                           const std::vector<OccasionRecord>& removed);

@@ -238,6 +238,27 @@ void PosixFileSystem::remove(const std::string& path) {
     if (::unlink(path.c_str()) != 0) fail(errno, FileOperation::Delete);
 }
 
+bool PosixFileSystem::make_symbolic_link(const std::string& path, const std::string& text) {
+    if (::symlink(text.c_str(), path.c_str()) == 0) return true;
+    // EPERM and EOPNOTSUPP: a file system without links, such as FAT.
+    if (errno == EEXIST || errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS) return false;
+    fail(errno, FileOperation::Create);
+}
+
+std::optional<std::string> PosixFileSystem::read_symbolic_link(const std::string& path) {
+    std::vector<char> text(256);
+    for (;;) {
+        const ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
+        if (n < 0) {
+            if (errno == ENOENT || errno == ENOTDIR || errno == EINVAL) return std::nullopt;
+            fail(errno, FileOperation::Read);
+        }
+        if (static_cast<std::size_t>(n) < text.size())
+            return std::string(text.data(), static_cast<std::size_t>(n));
+        text.resize(text.size() * 2);
+    }
+}
+
 void PosixFileSystem::flush_directory(const std::string& directory) {
     const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) fail(errno, FileOperation::OpenExisting);

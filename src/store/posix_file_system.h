@@ -27,6 +27,8 @@ class PosixFileSystem final : public FileSystem {
     void set_mode_and_owner(Handle handle, const FileStatus& like) override;
     void rename(const std::string& from, const std::string& to) override;
     void remove(const std::string& path) override;
+    bool make_symbolic_link(const std::string& path, const std::string& text) override;
+    std::optional<std::string> read_symbolic_link(const std::string& path) override;
     void flush_directory(const std::string& directory) override;
 };
 

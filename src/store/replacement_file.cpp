@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "runtime/run_time_error.h"
+#include "store/append_record.h"
 
 namespace tamborix {
 
@@ -50,6 +51,13 @@ bool still_named(FileSystem& file_system, FileSystem::Handle handle, const std::
 bool take_away_leftover(FileSystem& file_system, const std::string& path) {
     const auto st = file_system.status_of(path, false);
     if (!st) return true;
+    if (st->type == FileType::SymbolicLink) {
+        // An append record is judged by the next open of its file, under
+        // the file's lock, never taken away unread: the file may hold part
+        // of an append that only the record can tell.
+        const auto text = file_system.read_symbolic_link(path);
+        if (text && decode_append_record(*text)) return false;
+    }
     if (st->type != FileType::Regular) {
         file_system.remove(path);
         return true;

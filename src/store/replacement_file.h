@@ -53,7 +53,8 @@ class ReplacementFile {
 };
 
 // Removes what the path names unless it is a file of its own another copy
-// is writing (a regular file it holds locked); false in that case.
+// is writing (a regular file it holds locked) or an append record; false
+// in that case.
 bool take_away_leftover(FileSystem& file_system, const std::string& path);
 
 // Whether the open file is still the one the path names.

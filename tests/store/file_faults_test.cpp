@@ -202,27 +202,54 @@ void fill_up() {
     ::close(fd);
 }
 
+// Records after `start` that end it exactly at a 4 KiB page.
+std::string filled_to_a_page(std::string start) {
+    // Starts more than a line's frame away from the page's end.
+    const std::size_t frame = record_line("", "03/14", "NONE").size();
+    while (start.size() % 4096 != 0) {
+        const std::size_t left = 4096 - start.size() % 4096;
+        // A long record ends it when one fits the rest, else one of 200.
+        const std::size_t name = left - frame <= 255 ? left - frame : 200;
+        start += record_line(std::string(name, 'F'), "03/14", "NONE");
+    }
+    return start;
+}
+
+// On a full disk a line goes in where the file's last page has room for
+// it, and fails with error 61 where it needs a new one, the file as it was
+// and nothing left beside it.
 TEST_F(FaultTest, FullDiskWhileAppending) {
     REQUIRE_ROOT();
     MountedHere disk("tmpfs", "tmpfs", 0, "size=64k");
     if (!disk.enter()) GTEST_SKIP() << "cannot mount a tmpfs";
     write_bytes("TAMBORIX", ann);
     fill_up();
+    {
+        FileTable files;
+        files.open_file(1, occasion_file, FileMode::Append);
+        files.write_record(1, long_record(0));
+        files.close_all_files();
+    }
+    EXPECT_EQ(file_bytes("TAMBORIX"), ann + long_lines(1));
+
+    const std::string page = filled_to_a_page(ann + long_lines(1));
+    fs::remove("FILLER");
+    write_bytes("TAMBORIX", page);
+    fill_up();
     FileTable files;
     files.open_file(1, occasion_file, FileMode::Append);
-    // The add's redo record finds no room.
     EXPECT_EQ(error_of([&] { files.write_record(1, long_record(0)); }), error::disk_full);
-    EXPECT_EQ(file_bytes("TAMBORIX"), ann);
+    EXPECT_EQ(file_bytes("TAMBORIX"), page);
+    EXPECT_EQ(fs::exists("TEMP$$$"), false);
     EXPECT_EQ(fs::exists("TAMBORIX.$$$"), false) << "the copy was left behind";
     fs::remove("FILLER");
     files.write_record(1, long_record(0));
     files.close_all_files();
-    EXPECT_EQ(file_bytes("TAMBORIX"), ann + long_lines(1));
+    EXPECT_EQ(file_bytes("TAMBORIX"), page + long_lines(1));
 }
 
-// An add needs room for its line and a block for its redo record, never
-// room for a copy of the file: with 8 KiB left beside a 40 KiB file, a
-// line goes in.
+// An add needs room for its line, never room for a copy of the file: with
+// 8 KiB left beside a 40 KiB file, a line goes in.
 TEST_F(FaultTest, ANearlyFullDiskTakesALineThatFits) {
     REQUIRE_ROOT();
     MountedHere disk("tmpfs", "tmpfs", 0, "size=64k");
@@ -240,11 +267,10 @@ TEST_F(FaultTest, ANearlyFullDiskTakesALineThatFits) {
     EXPECT_EQ(fs::exists("TEMP$$$"), false);
 }
 
-// An import needs room for its lines twice (its redo record and the lines),
-// never for a copy of the file. With 8 KiB left beside a 40 KiB file ten
-// long lines go in; thirty find room for their redo record but not for
-// themselves, so the append stops part-way and is undone: error 61, the
-// file as it was, no scratch file.
+// An import at the end of the file needs room for its lines, never for a
+// copy of the file. With 8 KiB left beside a 40 KiB file ten long lines go
+// in; a hundred do not all fit, so the append stops part-way and is undone:
+// error 61, the file as it was, no scratch file.
 TEST_F(FaultTest, ANearlyFullDiskTakesAnImportThatFitsAndUndoesOneThatDoesNot) {
     REQUIRE_ROOT();
     MountedHere disk("tmpfs", "tmpfs", 0, "size=64k");
@@ -253,7 +279,7 @@ TEST_F(FaultTest, ANearlyFullDiskTakesAnImportThatFitsAndUndoesOneThatDoesNot) {
     const struct {
         int records;
         std::optional<int> error;
-    } cases[] = {{10, std::nullopt}, {30, error::disk_full}};
+    } cases[] = {{10, std::nullopt}, {100, error::disk_full}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.records);
         fs::remove("FILLER");

@@ -71,6 +71,13 @@ class LoggingFileSystem final : public FileSystem {
         log.push_back("rename " + from + " " + to);
     }
     void remove(const std::string& path) override { m_real.remove(path); }
+    bool make_symbolic_link(const std::string& path, const std::string& text) override {
+        log.push_back("link " + path);
+        return m_real.make_symbolic_link(path, text);
+    }
+    std::optional<std::string> read_symbolic_link(const std::string& path) override {
+        return m_real.read_symbolic_link(path);
+    }
     void flush_directory(const std::string& directory) override {
         m_real.flush_directory(directory);
         log.push_back("flush directory " + directory);

@@ -201,10 +201,11 @@ std::vector<Change> changes() {
          [](FileTable& t, FileTable&, const auto& told) { add_many_unless_full(t, 40, 70, told); },
          {lines(0, 70) + "\x1a" + "HIDDEN", old_lines + "\x1a" + "HIDDEN"},
          std::pair<std::string, std::size_t>{"TAMBORIX", 300}},
+        // Over end marks the lines need a redo record holding them.
         {"an import whose redo record runs out of room",
-         {{"TAMBORIX", old_lines}},
+         {{"TAMBORIX", old_lines + "\x1a\x1a"}},
          [](FileTable& t, FileTable&, const auto& told) { add_many_unless_full(t, 40, 70, told); },
-         {lines(0, 70), old_lines},
+         {lines(0, 70), old_lines + "\x1a\x1a"},
          std::pair<std::string, std::size_t>{"TEMP$$$", 300}},
     };
 }
@@ -362,44 +363,97 @@ TEST(PowerLoss, AnUndoThatCannotBeMadeDurableKeepsTheRedoRecord) {
     }
 }
 
-// Every disk state an add or an import can leave in which the file reads
-// as the new one only once its redo record is applied; the reading that
-// applies it, cut at each of its calls, must leave a disk that reads as the
-// new file.
-TEST(PowerLoss, EveryCrashWhileARedoRecordIsAppliedLeavesTheNewFile) {
+// Every disk state an add or an import can leave that the next reading
+// changes (a redo record applied, or an append cut off part-way cut back):
+// that reading, cut at each of its calls, must leave a disk that reads as
+// what the whole reading makes of it.
+TEST(PowerLoss, EveryCrashWhileARecordIsAppliedLeavesWhatItMakes) {
     const std::uint64_t start_value = std::random_device()();
     std::mt19937_64 generator(start_value);
-    std::set<Files> to_redo;
     long adds = 0;
     for (const Change& change : changes()) {
         if (!change.applies_redo) continue;
         ++adds;
-        const Outcome& added = change.states.back();
+        std::set<Files> to_apply;
         Totals ignored;
         cut_everywhere(change, generator, start_value, ignored, true, [&](const Files& files) {
-            if (files.count("TAMBORIX") && Outcome(files.at("TAMBORIX")) != added &&
-                read_back(files).bytes == added)
-                to_redo.insert(files);
+            if (files.count("TAMBORIX") && Outcome(files.at("TAMBORIX")) != read_back(files).bytes)
+                to_apply.insert(files);
         });
-        std::vector<Files> starts;
-        for (const Files& files : to_redo)
-            if (files.count("TAMBORIX") && read_back(files).bytes == added) starts.push_back(files);
         Totals totals;
-        for (const Files& start : starts) {
-            const Change redo{"applying the redo record",
-                              start,
-                              [](FileTable& t, FileTable&, const auto&) {
-                                  t.open_file(1, occasion_file, FileMode::Input);
-                                  t.close_file(1);
-                              },
-                              {added}};
-            cut_everywhere(redo, generator, start_value, totals, true);
+        std::set<Outcome> made;
+        for (const Files& start : to_apply) {
+            const Outcome outcome = read_back(start).bytes;
+            made.insert(outcome);
+            const Change reading{"applying the record",
+                                 start,
+                                 [](FileTable& t, FileTable&, const auto&) {
+                                     t.open_file(1, occasion_file, FileMode::Input);
+                                     t.close_file(1);
+                                 },
+                                 {outcome}};
+            cut_everywhere(reading, generator, start_value, totals, true);
         }
         std::printf(
-            "%s, then a reading that applies its redo record: %zu disk states to start from, "
-            "%ld crash points, %ld disk states after them, all reading as the new file\n",
-            change.name, starts.size(), totals.crash_points, totals.states);
-        to_redo.clear();
+            "%s, then a reading that applies its record: %zu disk states to start from "
+            "(reading as %s), %ld crash points, %ld disk states after them, all reading as "
+            "what the whole reading makes\n",
+            change.name, to_apply.size(),
+            made.empty()                            ? "nothing"
+            : made.size() == 2                      ? "the old file or the new one"
+            : *made.begin() == change.states.back() ? "the new file"
+                                                    : "the old file",
+            totals.crash_points, totals.states);
+    }
+    EXPECT_EQ(adds, 8);
+}
+
+// A kill at any call of an add or an import leaves its writes in the page
+// cache, unflushed; the next reading judges the file by the record and
+// removes it; a power cut at any call of that reading, or after it, must
+// leave the old file or the new one, and the new one once the user was told.
+TEST(PowerLoss, AKillThenAReadingThenAPowerCutLeavesTheOldFileOrTheNewOne) {
+    std::mt19937_64 generator(1);
+    long adds = 0;
+    for (const Change& change : changes()) {
+        if (!change.applies_redo) continue;
+        ++adds;
+        SCOPED_TRACE(change.name);
+        ChangeRun whole{SimulatedDisk(change.before)};
+        run_until_cut(change, std::nullopt, whole);
+        long states = 0;
+        for (long killed_at = 0; killed_at <= whole.calls; ++killed_at) {
+            ChangeRun killed{SimulatedDisk(change.before)};
+            run_until_cut(change, killed_at, killed);
+            killed.disk.revive();
+            const auto told = static_cast<std::size_t>(killed.told);
+            for (long cut_at = 0;; ++cut_at) {
+                SimulatedDisk disk = killed.disk;
+                disk.cut_power_after(cut_at);
+                const long before = disk.calls();
+                try {
+                    FileTable table(disk, FileTable::standard_block_size);
+                    table.open_file(1, occasion_file, FileMode::Input);
+                    table.close_file(1);
+                } catch (const PowerCut&) {
+                }
+                const SimulatedDisk::Recovery recovery = disk.recoveries(most_patterns, generator);
+                for (const Files& files : recovery.states) {
+                    const Outcome bytes = read_back(files).bytes;
+                    bool found = false;
+                    for (std::size_t s = told; s <= told + 1 && s < change.states.size(); ++s)
+                        found = found || bytes == change.states[s];
+                    EXPECT_TRUE(found) << "killed after call " << killed_at << ", power cut after "
+                                       << cut_at << " calls of the reading: "
+                                       << (bytes ? describe(read_back(files).records) : "missing");
+                    if (!found) return;
+                }
+                states += static_cast<long>(recovery.states.size());
+                if (!disk.power_cut() || disk.calls() - before < cut_at) break;
+            }
+        }
+        std::printf("%s, killed at each of %ld calls, then read and cut: %ld disk states\n",
+                    change.name, whole.calls + 1, states);
     }
     EXPECT_EQ(adds, 8);
 }

@@ -273,20 +273,33 @@ TEST_F(AdditionTest, AnotherCopysReplacementUnderTheNameIsLeftAlone) {
     EXPECT_EQ(file_bytes("TAMBORIX"), ann + record_line("BOB", "12/28", "BIRTHDAY"));
 }
 
-TEST_F(AdditionTest, TheRedoRecordIsDurableBeforeTheLinesGoIn) {
-    write_bytes("TAMBORIX", ann);
-    LoggingFileSystem logging;
-    FileTable files(logging, FileTable::standard_block_size);
-    files.add_records(occasion_file, always({bob}));
-    std::vector<std::string> after_writes;
-    for (const std::string& call : logging.log)
-        if (!call.starts_with("write ")) after_writes.push_back(call);
-    EXPECT_EQ(logging.log.front(), "write TEMP$$$");
-    // The record and its name are durable before the lines go in, the lines
-    // before the record goes.
-    EXPECT_EQ(after_writes,
-              (std::vector<std::string>{"flush TEMP$$$", "flush directory .", "flush TAMBORIX"}));
-    EXPECT_EQ(directory_entries(), (std::vector<std::string>{"TAMBORIX"}));
+// The record of an append and its name are durable before the lines go
+// in, the lines before the record goes. At the end of the file the record
+// is a link, made durable by its directory's flush alone; over end marks it
+// holds the bytes, and is flushed itself first.
+TEST_F(AdditionTest, TheRecordIsDurableBeforeTheLinesGoIn) {
+    const struct {
+        const char* file;
+        std::string before;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"a plain file",
+         ann,
+         {"link TEMP$$$", "flush directory .", "write TAMBORIX", "flush TAMBORIX"}},
+        {"a file ending in end marks",
+         ann + "\x1a\x1a",
+         {"write TEMP$$$", "flush TEMP$$$", "flush directory .", "write TAMBORIX",
+          "flush TAMBORIX"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        write_bytes("TAMBORIX", c.before);
+        LoggingFileSystem logging;
+        FileTable files(logging, FileTable::standard_block_size);
+        files.add_records(occasion_file, always({bob}));
+        EXPECT_EQ(logging.log, c.calls);
+        EXPECT_EQ(directory_entries(), (std::vector<std::string>{"TAMBORIX"}));
+    }
 }
 
 }  // namespace

@@ -15,9 +15,12 @@
 #include <string>
 
 #include "logging_file_system.h"
+#include "store/append_record.h"
 #include "store/file_table.h"
+#include "store/posix_file_system.h"
 #include "store/record_line.h"
 #include "store/redo_record.h"
+#include "store/replacement_file.h"
 #include "store_test_support.h"
 
 namespace tamborix::test {
@@ -83,6 +86,69 @@ TEST_F(RedoAtOpenTest, ARedoRecordLeftByAnAddIsAppliedByEveryOpen) {
     }
 }
 
+// An add at the end of the file leaves an append record in a link: every
+// open cuts an append it finds cut off back to where it began, keeps one
+// it finds whole, and removes the link.
+TEST_F(RedoAtOpenTest, AnAppendRecordLeftByAnAddIsJudgedByEveryOpen) {
+    const std::string link =
+        encode_append_record(append_record_for("TAMBORIX", ann.size(), ann, bob_line));
+    const struct {
+        std::string left;
+        std::string after;
+    } states[] = {{ann, ann},
+                  {ann + bob_line.substr(0, 7), ann},
+                  {ann + std::string(7, '\0') + bob_line.substr(7), ann},
+                  {ann + bob_line, ann + bob_line}};
+    for (const Open& open : opens) {
+        for (const auto& state : states) {
+            SCOPED_TRACE(std::string(open.what) + ", " + std::to_string(state.left.size()) +
+                         " bytes");
+            write_bytes("TAMBORIX", state.left);
+            fs::create_symlink(link, "TEMP$$$");
+            FileTable files;
+            open.run(files);
+            EXPECT_EQ(file_bytes("TAMBORIX"), state.after);
+            EXPECT_EQ(directory_entries(), std::set<std::string>{"TAMBORIX"});
+        }
+    }
+}
+
+// A file put under the name since the record was made (a copy from a
+// backup, say) is never cut by it, even where its length would fit.
+TEST_F(RedoAtOpenTest, AnAppendRecordForAnotherFileLeavesItAlone) {
+    const std::string link =
+        encode_append_record(append_record_for("TAMBORIX", ann.size(), ann, bob_line));
+    const std::string restored = record_line("ZED", "03/14", "NONE") + bob_line.substr(0, 7);
+    ASSERT_EQ(restored.size(), ann.size() + 7);
+    write_bytes("TAMBORIX", restored);
+    fs::create_symlink(link, "TEMP$$$");
+    FileTable files;
+    opens[0].run(files);
+    EXPECT_EQ(file_bytes("TAMBORIX"), restored);
+    EXPECT_EQ(directory_entries(), std::set<std::string>{"TAMBORIX"});
+}
+
+// Another copy's append record is never taken away unread, as a leftover
+// link would be: a deletion's new file goes under a private name instead.
+TEST_F(RedoAtOpenTest, ADeletionLeavesAnAppendRecordWhereItIs) {
+    const std::string link =
+        encode_append_record(append_record_for("TAMBORIX", ann.size(), ann, bob_line));
+    write_bytes("TAMBORIX", ann + bob_line.substr(0, 7));
+    fs::create_symlink(link, "TEMP$$$");
+    const auto copy = ReplacementFile::create(posix_file_system(), "TEMP$$$", 0600,
+                                              ReplacementFile::WhenTaken::UsePrivateName);
+    EXPECT_EQ(copy->path(), "TEMP$$$." + std::to_string(::getpid()));
+    EXPECT_EQ(fs::read_symlink("TEMP$$$"), link);
+    // A link in any other form is a leftover.
+    copy->roll_back();
+    fs::remove("TEMP$$$");
+    fs::create_symlink("ELSEWHERE", "TEMP$$$");
+    EXPECT_EQ(ReplacementFile::create(posix_file_system(), "TEMP$$$", 0600,
+                                      ReplacementFile::WhenTaken::UsePrivateName)
+                  ->path(),
+              "TEMP$$$");
+}
+
 TEST_F(RedoAtOpenTest, AnythingElseUnderTheScratchNameIsLeftAlone) {
     const std::string record = encode_redo_record({"TAMBORIX", ann.size(), bob_line});
     const struct {
@@ -142,15 +208,16 @@ TEST_F(RedoAtOpenTest, AnAddReadsTheFileOnlyWhereItsEndIsNotKnown) {
         table.write_record(1, r);
         table.close_file(1);
     };
-    // The first add looks for the end of data once.
+    // The first add looks for the end of data once; every add reads the
+    // bytes before its append point that its append record is checked by.
     add(files, bob);
     contents += bob_line;
-    EXPECT_EQ(logging.bytes_read["TAMBORIX"], contents.size() - bob_line.size());
+    EXPECT_EQ(logging.bytes_read["TAMBORIX"], contents.size() - bob_line.size() + append_context);
     // The next one knows it from the first.
     logging.bytes_read.clear();
     add(files, bob);
     contents += bob_line;
-    EXPECT_EQ(logging.bytes_read["TAMBORIX"], 0u);
+    EXPECT_EQ(logging.bytes_read["TAMBORIX"], append_context);
     // Once another copy changed the file, it is looked for again, and the
     // line goes after the other copy's.
     FileTable other;
@@ -158,7 +225,7 @@ TEST_F(RedoAtOpenTest, AnAddReadsTheFileOnlyWhereItsEndIsNotKnown) {
     contents += record_line("OTHER", "01/01", "NONE");
     logging.bytes_read.clear();
     add(files, bob);
-    EXPECT_EQ(logging.bytes_read["TAMBORIX"], contents.size());
+    EXPECT_EQ(logging.bytes_read["TAMBORIX"], contents.size() + append_context);
     contents += bob_line;
     EXPECT_EQ(file_bytes("TAMBORIX"), contents);
     // A table that has read the file to its end knows it too.
@@ -169,7 +236,7 @@ TEST_F(RedoAtOpenTest, AnAddReadsTheFileOnlyWhereItsEndIsNotKnown) {
     logging.bytes_read.clear();
     add(reading, bob);
     contents += bob_line;
-    EXPECT_EQ(logging.bytes_read["TAMBORIX"], 0u);
+    EXPECT_EQ(logging.bytes_read["TAMBORIX"], append_context);
     EXPECT_EQ(file_bytes("TAMBORIX"), contents);
 }
 

@@ -33,7 +33,9 @@ std::string SimulatedDisk::Inode::current() const {
 SimulatedDisk::SimulatedDisk(const std::map<std::string, std::string>& files) {
     for (const auto& [name, bytes] : files) {
         const int inode = m_next_inode++;
-        m_inodes[inode].durable = bytes;
+        Inode& file = m_inodes[inode];
+        file.is_link = bytes.starts_with(link_mark);
+        file.durable = file.is_link ? bytes.substr(link_mark.size()) : bytes;
         m_names[name] = inode;
     }
     m_durable_names = m_names;
@@ -41,7 +43,10 @@ SimulatedDisk::SimulatedDisk(const std::map<std::string, std::string>& files) {
 
 std::map<std::string, std::string> SimulatedDisk::visible_files() const {
     std::map<std::string, std::string> files;
-    for (const auto& [name, inode] : m_names) files[name] = m_inodes.at(inode).current();
+    for (const auto& [name, inode] : m_names) {
+        const Inode& file = m_inodes.at(inode);
+        files[name] = file.shown(file.current());
+    }
     return files;
 }
 
@@ -103,7 +108,8 @@ SimulatedDisk::Recovery SimulatedDisk::recoveries(std::size_t most,
                 apply(contents[p.inode], p.is_cut, p.offset, p.bytes);
         }
         std::map<std::string, std::string> files;
-        for (const auto& [name, inode] : named) files[name] = contents[inode];
+        for (const auto& [name, inode] : named)
+            files[name] = m_inodes.at(inode).shown(contents[inode]);
         return files;
     };
 
@@ -156,6 +162,12 @@ FileSystem::Handle SimulatedDisk::open(const std::string& path, OpenMode mode,
     step();
     const auto named = m_names.find(path);
     int inode = 0;
+    // Every link here leads nowhere, as an append record's does.
+    if (named != m_names.end() && m_inodes.at(named->second).is_link) {
+        if (mode == OpenMode::CreateNew) fail(error::file_exists, "File exists");
+        if (mode == OpenMode::ReadWriteCreate) fail(error::access_denied, "a link to nothing");
+        fail(error::file_not_found, "No such file or directory");
+    }
     if (mode == OpenMode::CreateNew) {
         if (named != m_names.end()) fail(error::file_exists, "File exists");
         inode = new_file(path, new_file_mode & ~0022u);
@@ -188,12 +200,14 @@ FileStatus SimulatedDisk::status(Handle handle) {
     return st;
 }
 
-std::optional<FileStatus> SimulatedDisk::status_of(const std::string& path, bool) {
+std::optional<FileStatus> SimulatedDisk::status_of(const std::string& path, bool follow_links) {
     step();
     const auto named = m_names.find(path);
     if (named == m_names.end()) return std::nullopt;
     const Inode& file = m_inodes.at(named->second);
+    if (file.is_link && follow_links) return std::nullopt;
     FileStatus st;
+    if (file.is_link) st.type = FileType::SymbolicLink;
     st.device = 1;
     st.inode = static_cast<std::uint64_t>(named->second);
     st.size = file.current().size();
@@ -298,6 +312,22 @@ void SimulatedDisk::remove(const std::string& path) {
     if (named == m_names.end()) fail(error::file_not_found, "No such file or directory");
     m_pending_names.push_back({path, {}, named->second});
     m_names.erase(named);
+}
+
+bool SimulatedDisk::make_symbolic_link(const std::string& path, const std::string& text) {
+    step();
+    if (m_names.contains(path)) return false;
+    const int inode = new_file(path, 0777);
+    m_inodes.at(inode).is_link = true;
+    m_inodes.at(inode).durable = text;
+    return true;
+}
+
+std::optional<std::string> SimulatedDisk::read_symbolic_link(const std::string& path) {
+    step();
+    const auto named = m_names.find(path);
+    if (named == m_names.end() || !m_inodes.at(named->second).is_link) return std::nullopt;
+    return m_inodes.at(named->second).durable;
 }
 
 void SimulatedDisk::flush_directory(const std::string&) {

@@ -3,6 +3,8 @@
 // what a disk could hold afterwards: flushed bytes always, each unflushed
 // write whole, torn at 512-byte sectors or lost, and a new name, a removal
 // or a rename lost unless its directory was flushed. One directory, ".".
+// A symbolic link's text is written with it: it comes back with its name
+// or not at all.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/file_system.h"
@@ -23,8 +26,12 @@ class SimulatedDisk final : public FileSystem {
   public:
     static constexpr std::uint64_t sector_size = 512;
 
-    // Files with their bytes, all durable.
+    // Files with their bytes, all durable; bytes that begin with link_mark
+    // are a symbolic link holding the rest, here and in every map of names
+    // the disk gives.
     explicit SimulatedDisk(const std::map<std::string, std::string>& files = {});
+    static inline const std::string link_mark{"\0link\0", 6};
+    static std::string link(std::string_view text) { return link_mark + std::string(text); }
 
     // The power goes after this many more calls (close and unlock not counted).
     void cut_power_after(long calls) { m_calls_left = calls; }
@@ -38,6 +45,12 @@ class SimulatedDisk final : public FileSystem {
     // makes nothing durable, as a disk that reports a failed write.
     void fail_flushes_of(const std::string& name) { m_failing_flushes = name; }
     bool power_cut() const { return m_dead; }
+    // The disk goes on after a cut as it was, nothing lost: the cut was the
+    // program's end, a kill, and the next program finds the page cache.
+    void revive() {
+        m_dead = false;
+        m_calls_left.reset();
+    }
 
     // What the running program sees: every name with its bytes.
     std::map<std::string, std::string> visible_files() const;
@@ -70,6 +83,8 @@ class SimulatedDisk final : public FileSystem {
     void set_mode_and_owner(Handle handle, const FileStatus& like) override;
     void rename(const std::string& from, const std::string& to) override;
     void remove(const std::string& path) override;
+    bool make_symbolic_link(const std::string& path, const std::string& text) override;
+    std::optional<std::string> read_symbolic_link(const std::string& path) override;
     void flush_directory(const std::string& directory) override;
 
   private:
@@ -83,7 +98,10 @@ class SimulatedDisk final : public FileSystem {
         std::vector<Change> pending;
         unsigned mode = 0644;
         std::int64_t version = 0;
+        bool is_link = false;
         std::string current() const;
+        // As the maps of names show it.
+        std::string shown(const std::string& bytes) const { return is_link ? link(bytes) : bytes; }
     };
     struct NameChange {
         std::string from;  // empty: a new name; for a removal the name

@@ -67,6 +67,13 @@ class InterruptibleFileSystem final : public FileSystem {
     }
     // Never checked: removing an abandoned new file must not be abandoned.
     void remove(const std::string& path) override { m_inner.remove(path); }
+    bool make_symbolic_link(const std::string& path, const std::string& text) override {
+        check();
+        return m_inner.make_symbolic_link(path, text);
+    }
+    std::optional<std::string> read_symbolic_link(const std::string& path) override {
+        return m_inner.read_symbolic_link(path);
+    }
     void flush_directory(const std::string& directory) override {
         m_inner.flush_directory(directory);
     }
