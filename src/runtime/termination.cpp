@@ -38,11 +38,18 @@ void open_wake_pipe() {
     }
 }
 
+// Set after each byte goes into the pipe, so that emptying it is skipped
+// while nothing has arrived: it is looked at between every two steps of a
+// screen. Set after, a byte is never left behind a flag already taken.
+std::atomic<bool> g_woken{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set in a signal handler");
+
 void wake() {
     if (g_wake_pipe[1] >= 0) {
         const char byte = 1;
         [[maybe_unused]] const auto written = ::write(g_wake_pipe[1], &byte, 1);
     }
+    g_woken = true;
 }
 
 void on_termination_signal(int signal_number) {
@@ -155,7 +162,7 @@ void unwatch_terminal_signals() {
 TerminalSignals take_terminal_signals() {
     // Emptied first: a signal arriving from here on leaves its flag and a
     // byte for the next wait.
-    if (g_wake_pipe[0] >= 0) {
+    if (g_wake_pipe[0] >= 0 && g_woken.exchange(false)) {
         char buffer[64];
         while (::read(g_wake_pipe[0], buffer, sizeof buffer) > 0) {
         }
