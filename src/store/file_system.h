@@ -110,6 +110,8 @@ class FileSystem {
     virtual std::optional<std::string> read_symbolic_link(const std::string& path) = 0;
     // Makes the names in the directory durable.
     virtual void flush_directory(const std::string& directory) = 0;
+    // The user the process acts as, as owners are given in FileStatus.
+    virtual unsigned user() = 0;
 };
 
 }  // namespace tamborix

@@ -9,14 +9,18 @@
 //   other copy's lines are never overwritten or cut.
 // - The lines go into the file in place, at its append point. A power cut
 //   half-way through that write could leave part of a line, or a sector of
-//   zeros before the rest of it, so a redo record saying which bytes go at
-//   which offset is made durable in the scratch file first and removed
-//   after the line is flushed. Every open of the file applies a redo record
-//   it finds again: writing the same bytes twice changes nothing. Another
-//   copy's redo record cannot be there while the lock is held, and a scratch
-//   file in any other form is left to the deletion, which takes it away.
-//   While another copy holds the scratch name for its deletion, the line
-//   goes into a new copy of the file renamed over it instead.
+//   zeros before the rest of it, so a record of the append is made durable
+//   beside the file under the scratch name first and removed after the
+//   lines are flushed. At the end of the file it is an append record in a
+//   link's text (where the append began, its length and checksums), which
+//   costs a directory flush and no block: the next open keeps an append it
+//   finds whole and cuts one it finds cut off back. Before end marks it is
+//   a redo record holding the bytes, which every open applies again:
+//   writing the same bytes twice changes nothing. Another copy's record
+//   cannot be there while the lock is held, and a scratch file in any
+//   other form is left to the deletion, which takes it away. While another
+//   copy holds the scratch name for its deletion, the line goes into a new
+//   copy of the file renamed over it instead.
 // - A file opened for reading is looked at under a shared lock, so its
 //   length at open ends on a whole line, and reading never goes past it.
 // - A replacement (the deletion's new file) is always a file this table has
@@ -26,10 +30,10 @@
 // - Replacing locks the target, and if the target changed since it was read,
 //   rebuilds the replacement from the target's present records first.
 // - Adding many records at once reads the target and appends their lines
-//   as an add appends its one line, with one redo record for all of them,
+//   as an add appends its one line, with one record for all of them,
 //   all under the target's exclusive lock, so nothing another copy does
 //   comes between. An append that fails or is abandoned part-way is undone
-//   before the redo record goes: the file is the old one again.
+//   before the record goes: the file is the old one again.
 // - A symbolic link under a name is followed by the kernel alone, with its
 //   protections of links in shared directories; the new file goes beside
 //   the file the kernel reached, and nothing is ever created through a link
@@ -169,6 +173,21 @@ void undo_append(FileSystem& file_system, FileSystem::Handle target, const std::
     }
     record.roll_back();
     file_system.flush_directory(directory_of(target_path));
+}
+
+// Writes the bytes at the append point, the file ending after them, and
+// makes them durable; undoes the append when that fails or is abandoned.
+template <class Record>
+void write_appended(FileSystem& file_system, FileSystem::Handle target,
+                    const std::string& target_path, const DataEnd& end, const std::string& bytes,
+                    const std::string& old_bytes, Record& record) {
+    try {
+        write_ending_file(file_system, target, end.offset, bytes);
+        file_system.flush(target);
+    } catch (...) {
+        undo_append(file_system, target, target_path, end, old_bytes, record);
+        throw;
+    }
 }
 
 }  // namespace
@@ -318,7 +337,7 @@ void FileTable::open_file(int number, const BasicString& name, FileMode mode, Wh
 void FileTable::open_input(int number, const std::string& path) {
     OwnedHandle handle(m_file_system, m_file_system.open(path, OpenMode::Read));
     require_regular(m_file_system, handle.get());
-    redo_before_reading(handle.get(), path);
+    finish_append_before_reading(handle.get(), path);
     auto file =
         std::make_unique<OpenFile>(m_file_system, FileMode::Input, path, handle.release(), true);
     lock(file->handle, LockKind::Shared);
@@ -336,20 +355,20 @@ void FileTable::open_input(int number, const std::string& path) {
 // The append point is found by each append, under the lock.
 void FileTable::open_append(int number, const std::string& path) {
     LockedFile locked = open_locked(path, OpenMode::ReadWriteCreate);
-    apply_redo_left_beside(locked.handle.get(), locked.path);
+    finish_append_left_beside(locked.handle.get(), locked.path);
     m_file_system.unlock(locked.handle.get());
     m_files[number] = std::make_unique<OpenFile>(m_file_system, FileMode::Append, path,
                                                  locked.handle.release(), true);
 }
 
-// A redo record left beside the file is applied before it is read or
-// replaced. That needs the file open for writing: one the user may only
+// An append left unfinished beside the file is finished before the file
+// is read or replaced. That needs the file open for writing: one the user may only
 // read is read as it is.
-void FileTable::redo_before_reading(FileSystem::Handle handle, const std::string& name) {
-    apply_redo_for(opened_path(handle, name));
+void FileTable::finish_append_before_reading(FileSystem::Handle handle, const std::string& name) {
+    finish_append_for(opened_path(handle, name));
 }
 
-void FileTable::apply_redo_for(const std::string& path) {
+void FileTable::finish_append_for(const std::string& path) {
     if (!m_file_system.status_of(in_directory(directory_of(path), redo_file_name), false)) return;
     std::optional<LockedFile> locked;
     try {
@@ -358,7 +377,7 @@ void FileTable::apply_redo_for(const std::string& path) {
         if (failure.number() != error::access_denied) throw;
         return;
     }
-    apply_redo_left_beside(locked->handle.get(), locked->path);
+    finish_append_left_beside(locked->handle.get(), locked->path);
 }
 
 // Judges the file by the append record a link beside it holds, the file
@@ -389,15 +408,28 @@ void FileTable::judge_append_left_beside(FileSystem::Handle target, const std::s
     m_file_system.remove(path);
 }
 
+// Finishes by the record an append left beside the file, open and locked
+// exclusively: an append record in a link, or a redo record.
+void FileTable::finish_append_left_beside(FileSystem::Handle target,
+                                          const std::string& target_path) {
+    const std::string path = in_directory(directory_of(target_path), redo_file_name);
+    const auto named = m_file_system.status_of(path, false);
+    if (!named) return;
+    // Only a record this user, the file's owner or the superuser could have
+    // made is followed: in a directory others may write to, one they put
+    // there must not change the file.
+    if (named->owner != m_file_system.user() && named->owner != 0 &&
+        named->owner != m_file_system.status(target).owner)
+        return;
+    if (named->type == FileType::SymbolicLink) judge_append_left_beside(target, target_path, path);
+    if (named->type == FileType::Regular) apply_redo_left_beside(target, target_path, path);
+}
+
 // Applies the redo record an append left beside the file, open and locked
 // exclusively, and removes it. A scratch file in any other form, or one
 // another copy holds, stays as it is.
-void FileTable::apply_redo_left_beside(FileSystem::Handle target, const std::string& target_path) {
-    const std::string path = in_directory(directory_of(target_path), redo_file_name);
-    const auto named = m_file_system.status_of(path, false);
-    if (named && named->type == FileType::SymbolicLink)
-        judge_append_left_beside(target, target_path, path);
-    if (!named || named->type != FileType::Regular) return;
+void FileTable::apply_redo_left_beside(FileSystem::Handle target, const std::string& target_path,
+                                       const std::string& path) {
     const OwnedHandle redo(m_file_system, m_file_system.open(path, OpenMode::Read));
     if (!m_file_system.try_lock(redo.get(), LockKind::Exclusive)) return;
     const std::uint64_t length = m_file_system.status(redo.get()).size;
@@ -439,7 +471,7 @@ void FileTable::open_replacement(int number, const BasicString& name, const Basi
             directory = directory_of(target_path);
             // Before the scratch name is taken, a redo record under it goes
             // into its file.
-            if (m_file_system.status_of(target_path, true)) apply_redo_for(target_path);
+            if (m_file_system.status_of(target_path, true)) finish_append_for(target_path);
         }
         open_output(number, upper, directory, target_path);
     });
@@ -618,7 +650,7 @@ void FileTable::append_line(OpenFile& file, const std::string& line) {
         held.move_to(file.handle);
     }
     const std::string target_path = opened_path(file.handle, file.path);
-    apply_redo_left_beside(file.handle, target_path);
+    finish_append_left_beside(file.handle, target_path);
     const DataEnd end = data_end_of(file.handle, file.path);
     const std::optional<DataEnd> after = append_lines(file.handle, target_path, end, line);
     if (after) m_known_ends[file.path] = {m_file_system.status(file.handle), *after};
@@ -642,13 +674,7 @@ bool FileTable::append_with_link(FileSystem::Handle target, const std::string& t
     if (!m_file_system.make_symbolic_link(path, encode_append_record(record))) return false;
     AppendRecordLink link(m_file_system, path);
     m_file_system.flush_directory(directory);
-    try {
-        m_file_system.write_at(target, end.offset, lines);
-        m_file_system.flush(target);
-    } catch (...) {
-        undo_append(m_file_system, target, target_path, end, std::string(), link);
-        throw;
-    }
+    write_appended(m_file_system, target, target_path, end, lines, std::string(), link);
     // Its removal needs no flush: found again after a power cut it finds
     // the lines whole and keeps them, and every later change of the file
     // makes the directory durable before it begins.
@@ -684,13 +710,7 @@ std::optional<DataEnd> FileTable::append_lines(FileSystem::Handle target,
     m_file_system.write_at(redo->handle(), 0,
                            encode_redo_record({file_name_of(target_path), end.offset, bytes}));
     redo->make_durable();
-    try {
-        write_ending_file(m_file_system, target, end.offset, bytes);
-        m_file_system.flush(target);
-    } catch (...) {
-        undo_append(m_file_system, target, target_path, end, old_bytes, *redo);
-        throw;
-    }
+    write_appended(m_file_system, target, target_path, end, bytes, old_bytes, *redo);
     // Its removal needs no flush: found again after a power cut it writes
     // the same bytes again, and every later change of the file makes the
     // directory durable before it begins.
@@ -846,7 +866,7 @@ std::vector<OccasionRecord> FileTable::add_records(const BasicString& target,
         if (!m_file_system.status_of(name, true) && choose({}).empty())
             return std::vector<OccasionRecord>{};
         const LockedFile locked = open_locked(name, OpenMode::ReadWriteCreate);
-        apply_redo_left_beside(locked.handle.get(), locked.path);
+        finish_append_left_beside(locked.handle.get(), locked.path);
         return add_to_locked(locked.handle.get(), locked.path, choose);
     });
 }

@@ -29,7 +29,7 @@ class OpenFile;
 class ReplacementFile;
 
 // The program's own scratch name, beside the occasion file: the deletion's
-// new file, and the redo record of an append under way.
+// new file, and the record of an append under way.
 inline constexpr const char* redo_file_name = "TEMP$$$";
 
 class FileTable {
@@ -115,8 +115,8 @@ class FileTable {
                       Where where = Where::current());
 
     // An append writes its lines at the file's append point in place, made
-    // durable, with a redo record of them beside it while it is under way
-    // (see file_table.cpp); every open of a file applies one left there.
+    // durable, with a record of them beside it while it is under way (see
+    // file_table.cpp); every open of a file finishes by one left there.
 
     // Adds records to the file `target` names as one change: under the
     // file's exclusive lock, `choose` is given the records it holds, as they
@@ -126,8 +126,8 @@ class FileTable {
     // records added.
     // A failure or an abandon while the lines are written leaves the old
     // file as it was. After a power cut or a kill at any moment the file is
-    // the old one or the new one whole once the next open has applied the
-    // redo record; before that open it may hold part of the lines.
+    // the old one or the new one whole once the next open has finished by
+    // the record; before that open it may hold part of the lines.
     using RecordChoice = tamborix::RecordChoice;
     std::vector<OccasionRecord> add_records(const BasicString& target, const RecordChoice& choose,
                                             Where where = Where::current());
@@ -158,9 +158,11 @@ class FileTable {
     void lock(FileSystem::Handle handle, LockKind kind);
     bool still_named(FileSystem::Handle handle, const std::string& path);
     LockedFile open_locked(const std::string& name, OpenMode mode);
-    void redo_before_reading(FileSystem::Handle handle, const std::string& name);
-    void apply_redo_for(const std::string& path);
-    void apply_redo_left_beside(FileSystem::Handle target, const std::string& target_path);
+    void finish_append_before_reading(FileSystem::Handle handle, const std::string& name);
+    void finish_append_for(const std::string& path);
+    void finish_append_left_beside(FileSystem::Handle target, const std::string& target_path);
+    void apply_redo_left_beside(FileSystem::Handle target, const std::string& target_path,
+                                const std::string& path);
     void judge_append_left_beside(FileSystem::Handle target, const std::string& target_path,
                                   const std::string& path);
     DataEnd data_end_of(FileSystem::Handle handle, const std::string& name);

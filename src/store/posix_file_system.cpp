@@ -268,6 +268,10 @@ void PosixFileSystem::flush_directory(const std::string& directory) {
     if (result != 0 && err != EINVAL) fail(err, FileOperation::Write);
 }
 
+unsigned PosixFileSystem::user() {
+    return static_cast<unsigned>(::geteuid());
+}
+
 PosixFileSystem& posix_file_system() {
     static PosixFileSystem instance;
     return instance;

@@ -30,6 +30,7 @@ class PosixFileSystem final : public FileSystem {
     bool make_symbolic_link(const std::string& path, const std::string& text) override;
     std::optional<std::string> read_symbolic_link(const std::string& path) override;
     void flush_directory(const std::string& directory) override;
+    unsigned user() override;
 };
 
 // One for the whole process: it holds no state of its own.

@@ -82,6 +82,7 @@ class LoggingFileSystem final : public FileSystem {
         m_real.flush_directory(directory);
         log.push_back("flush directory " + directory);
     }
+    unsigned user() override { return m_real.user(); }
 
     std::vector<std::string> log;
     std::vector<Writeback> writebacks;

@@ -149,6 +149,42 @@ TEST_F(RedoAtOpenTest, ADeletionLeavesAnAppendRecordWhereItIs) {
               "TEMP$$$");
 }
 
+// In a directory others may write to, a record another user put under the
+// scratch name never changes the file: neither form is followed.
+TEST_F(RedoAtOpenTest, ARecordAnotherUserPutThereIsNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give the record to another user";
+    constexpr uid_t someone_else = 12345;
+    const std::string cut_off = ann + bob_line.substr(0, 7);
+    const struct {
+        const char* form;
+        std::function<void()> plant;
+    } forms[] = {
+        {"an append record",
+         [] {
+             fs::create_symlink(
+                 encode_append_record(append_record_for("TAMBORIX", ann.size(), ann, bob_line)),
+                 "TEMP$$$");
+         }},
+        {"a redo record",
+         [] {
+             write_bytes("TEMP$$$", encode_redo_record({"TAMBORIX", ann.size(), bob_line}));
+         }},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.form);
+        write_bytes("TAMBORIX", cut_off);
+        form.plant();
+        ASSERT_EQ(::lchown("TEMP$$$", someone_else, someone_else), 0);
+        {
+            FileTable files;
+            opens[0].run(files);
+        }
+        EXPECT_EQ(file_bytes("TAMBORIX"), cut_off);
+        EXPECT_TRUE(fs::is_symlink("TEMP$$$") || fs::is_regular_file("TEMP$$$"));
+        fs::remove("TEMP$$$");
+    }
+}
+
 TEST_F(RedoAtOpenTest, AnythingElseUnderTheScratchNameIsLeftAlone) {
     const std::string record = encode_redo_record({"TAMBORIX", ann.size(), bob_line});
     const struct {

@@ -86,6 +86,8 @@ class SimulatedDisk final : public FileSystem {
     bool make_symbolic_link(const std::string& path, const std::string& text) override;
     std::optional<std::string> read_symbolic_link(const std::string& path) override;
     void flush_directory(const std::string& directory) override;
+    // Every file here is the process's own.
+    unsigned user() override { return 0; }
 
   private:
     struct Change {

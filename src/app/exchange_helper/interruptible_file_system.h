@@ -77,6 +77,7 @@ class InterruptibleFileSystem final : public FileSystem {
     void flush_directory(const std::string& directory) override {
         m_inner.flush_directory(directory);
     }
+    unsigned user() override { return m_inner.user(); }
 
   private:
     void check() {
