@@ -135,7 +135,7 @@ AddFigures measure_size(const Settings& settings, std::size_t records) {
 
 }  // namespace
 
-void measure_add_figures(const Settings& settings, FigureTable& table) {
+std::vector<AddPoint> measure_add_figures(const Settings& settings, FigureTable& table) {
     std::vector<AddFigures> figures;
     for (const std::size_t records : settings.sizes)
         figures.push_back(measure_size(settings, records));
@@ -174,6 +174,10 @@ void measure_add_figures(const Settings& settings, FigureTable& table) {
         "back by the benchmark); " +
         std::to_string(pairs_of(settings)) +
         " pairs, taken one after the other in one session of the program.");
+    std::vector<AddPoint> points;
+    for (const AddFigures& f : figures)
+        points.push_back({f.records, median(f.store_add), median(f.store_append)});
+    return points;
 }
 
 }  // namespace tamborix::bench

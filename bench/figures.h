@@ -67,9 +67,14 @@ struct CommandPoint {
 // the same file and a durable copy of the imported file.
 std::vector<CommandPoint> measure_command_figures(const Settings& settings, FigureTable& table);
 
-// One add through the entry screen for every size of occasion file, beside
-// a durable append of one line on the same disk.
-void measure_add_figures(const Settings& settings, FigureTable& table);
+// One add for every size of occasion file, as the store makes it and
+// through the entry screen, beside a durable append of one line on the same
+// disk. The medians of one size's adds and their floor, for the commands' plot.
+struct AddPoint {
+    std::size_t records = 0;
+    double add = 0, append = 0;
+};
+std::vector<AddPoint> measure_add_figures(const Settings& settings, FigureTable& table);
 
 // Time from the start to the title on the screen.
 void measure_start_figures(const Settings& settings, FigureTable& table);

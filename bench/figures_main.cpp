@@ -122,7 +122,8 @@ int main(int argc, char** argv) {
     std::vector<CommandPoint> commands;
     attempt(options, "commands", table,
             [&] { commands = measure_command_figures(settings, table); });
-    attempt(options, "add", table, [&] { measure_add_figures(settings, table); });
+    std::vector<AddPoint> adds;
+    attempt(options, "add", table, [&] { adds = measure_add_figures(settings, table); });
 
     table.print(std::cout);
     std::ofstream markdown(settings.out / "results.md");
@@ -141,12 +142,19 @@ int main(int argc, char** argv) {
     }
     std::ofstream command_times(settings.out / "commands.tsv");
     command_times << "# records\tbytes\tempty_list_ms\tmonth_list_ms\tmonth_grep_ms\tupcoming_ms"
-                     "\texport_ms\tgrep_ms\timport_ms\tcopy_and_sync_ms\n";
+                     "\texport_ms\tgrep_ms\timport_ms\tcopy_and_sync_ms\tadd_ms\tappend_ms\n";
     for (const CommandPoint& p : commands) {
+        // The add's figures of the same size, or "?" (no point) where none were taken.
+        const auto add = std::find_if(adds.begin(), adds.end(),
+                                      [&](const AddPoint& a) { return a.records == p.records; });
         command_times << p.records << '\t' << p.bytes << '\t' << p.empty_list * 1e3 << '\t'
                       << p.month_list * 1e3 << '\t' << p.month_grep * 1e3 << '\t'
                       << p.upcoming * 1e3 << '\t' << p.export_ics * 1e3 << '\t' << p.grep * 1e3
-                      << '\t' << p.import * 1e3 << '\t' << p.copy_and_sync * 1e3 << '\n';
+                      << '\t' << p.import * 1e3 << '\t' << p.copy_and_sync * 1e3;
+        if (add == adds.end())
+            command_times << "\t?\t?\n";
+        else
+            command_times << '\t' << add->add * 1e3 << '\t' << add->append * 1e3 << '\n';
     }
     return 0;
 }
