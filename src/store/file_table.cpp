@@ -393,11 +393,8 @@ void FileTable::judge_append_left_beside(FileSystem::Handle target, const std::s
     const auto record = decode_append_record(*text);
     if (!record || record->file_name != file_name_of(target_path)) return;
     const std::uint64_t length = m_file_system.status(target).size;
-    const std::uint64_t context = std::min(record->offset, append_context);
     const std::string before =
-        length >= record->offset
-            ? read_bytes(m_file_system, target, record->offset - context, context)
-            : std::string();
+        length >= record->offset ? bytes_before(target, record->offset) : std::string();
     const std::string written = length > record->offset
                                     ? read_bytes(m_file_system, target, record->offset,
                                                  std::min(length - record->offset, record->length))
@@ -432,13 +429,15 @@ void FileTable::apply_redo_left_beside(FileSystem::Handle target, const std::str
                                        const std::string& path) {
     const OwnedHandle redo(m_file_system, m_file_system.open(path, OpenMode::Read));
     if (!m_file_system.try_lock(redo.get(), LockKind::Exclusive)) return;
-    const std::uint64_t length = m_file_system.status(redo.get()).size;
-    const std::string head =
-        read_bytes(m_file_system, redo.get(), 0, std::min<std::uint64_t>(length, redo_head_size));
-    if (!could_be_redo_record(head, length)) return;
-    const auto record = decode_redo_record(read_bytes(m_file_system, redo.get(), 0, length));
-    if (!record || record->file_name != file_name_of(target_path) ||
-        record->offset > m_file_system.status(target).size)
+    const std::uint64_t record_length = m_file_system.status(redo.get()).size;
+    const std::string head = read_bytes(m_file_system, redo.get(), 0,
+                                        std::min<std::uint64_t>(record_length, redo_head_size));
+    if (!could_be_redo_record(head, record_length)) return;
+    const auto record = decode_redo_record(read_bytes(m_file_system, redo.get(), 0, record_length));
+    if (!record || record->file_name != file_name_of(target_path)) return;
+    const std::uint64_t length = m_file_system.status(target).size;
+    if (length < record->offset ||
+        !redo_record_fits(*record, length, bytes_before(target, record->offset)))
         return;
     // A copy killed before it made the record durable never wrote by it;
     // writing by it now, the record must survive a power cut first.
@@ -448,6 +447,14 @@ void FileTable::apply_redo_left_beside(FileSystem::Handle target, const std::str
     // The bytes are durable before the record goes.
     m_file_system.flush(target);
     if (still_named(redo.get(), path)) m_file_system.remove(path);
+}
+
+// The bytes that end at the offset, as records of an append are checked
+// by: append_context of them, or all when the file is shorter.
+std::string FileTable::bytes_before(FileSystem::Handle handle, std::uint64_t offset) {
+    static_assert(append_context == redo_context);
+    const std::uint64_t context = std::min(offset, append_context);
+    return read_bytes(m_file_system, handle, offset - context, context);
 }
 
 DataEnd FileTable::data_end_of(FileSystem::Handle handle, const std::string& name) {
@@ -666,10 +673,8 @@ void FileTable::append_line(OpenFile& file, const std::string& line) {
 bool FileTable::append_with_link(FileSystem::Handle target, const std::string& target_path,
                                  const DataEnd& end, const std::string& lines) {
     const std::string directory = directory_of(target_path);
-    const std::uint64_t context = std::min(end.offset, append_context);
-    const AppendRecord record =
-        append_record_for(file_name_of(target_path), end.offset,
-                          read_bytes(m_file_system, target, end.offset - context, context), lines);
+    const AppendRecord record = append_record_for(file_name_of(target_path), end.offset,
+                                                  bytes_before(target, end.offset), lines);
     const std::string path = in_directory(directory, redo_file_name);
     if (!m_file_system.make_symbolic_link(path, encode_append_record(record))) return false;
     AppendRecordLink link(m_file_system, path);
@@ -707,8 +712,10 @@ std::optional<DataEnd> FileTable::append_lines(FileSystem::Handle target,
         end.hides_bytes ? read_bytes(m_file_system, target, end.offset, end.length - end.offset)
                         : std::string(end.length - end.offset, static_cast<char>(end_mark));
     const std::string bytes = lines + (end.hides_bytes ? old_bytes : std::string());
-    m_file_system.write_at(redo->handle(), 0,
-                           encode_redo_record({file_name_of(target_path), end.offset, bytes}));
+    m_file_system.write_at(
+        redo->handle(), 0,
+        encode_redo_record(redo_record_for(file_name_of(target_path), end.offset, end.length,
+                                           bytes_before(target, end.offset), bytes)));
     redo->make_durable();
     write_appended(m_file_system, target, target_path, end, bytes, old_bytes, *redo);
     // Its removal needs no flush: found again after a power cut it writes

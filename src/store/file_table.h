@@ -166,6 +166,7 @@ class FileTable {
     void judge_append_left_beside(FileSystem::Handle target, const std::string& target_path,
                                   const std::string& path);
     DataEnd data_end_of(FileSystem::Handle handle, const std::string& name);
+    std::string bytes_before(FileSystem::Handle handle, std::uint64_t offset);
     void finish_replacing(ReplacementFile& replacement, const std::string& target_name,
                           const std::vector<OccasionRecord>& removed);
     std::vector<OccasionRecord> add_to_locked(FileSystem::Handle target,

@@ -19,8 +19,18 @@ struct RedoRecord {
     std::string file_name;  // the file it is for, in the record's own directory
     std::uint64_t offset = 0;
     std::string bytes;
+    std::uint64_t old_length = 0;  // the file's length before the append
+    std::uint64_t before_sum = 0;  // of the redo_context bytes before the offset, or fewer
     friend bool operator==(const RedoRecord&, const RedoRecord&) = default;
 };
+
+inline constexpr std::uint64_t redo_context = 64;
+
+// The record of `bytes` going at `offset` into a file of `old_length`
+// bytes, `before` being the bytes that end at the offset (redo_context of
+// them, or all when the file is shorter).
+RedoRecord redo_record_for(std::string file_name, std::uint64_t offset, std::uint64_t old_length,
+                           std::string_view before, std::string bytes);
 
 std::string encode_redo_record(const RedoRecord& record);
 // Nothing unless `bytes` are exactly one record as encode_redo_record writes it.
@@ -29,7 +39,12 @@ std::optional<RedoRecord> decode_redo_record(std::string_view bytes);
 // Whether a file that begins with `head` (its first redo_head_size bytes,
 // fewer when it is shorter) and has `length` bytes could hold a record, so
 // that a large file of another kind is never read whole.
-inline constexpr std::size_t redo_head_size = 32;
+inline constexpr std::size_t redo_head_size = 48;
 bool could_be_redo_record(std::string_view head, std::uint64_t length);
+
+// Whether the record was made for a file of this length, ending in
+// `before` at the record's offset (as redo_record_for takes them): one its
+// append could have left, and no other file put under the name since.
+bool redo_record_fits(const RedoRecord& record, std::uint64_t file_length, std::string_view before);
 
 }  // namespace tamborix

@@ -77,7 +77,8 @@ TEST_F(RedoAtOpenTest, ARedoRecordLeftByAnAddIsAppliedByEveryOpen) {
         for (const std::string& before : torn) {
             SCOPED_TRACE(std::string(open.what) + ", " + std::to_string(before.size()) + " bytes");
             write_bytes("TAMBORIX", before);
-            write_bytes("TEMP$$$", encode_redo_record({"TAMBORIX", ann.size(), bob_line}));
+            write_bytes("TEMP$$$", encode_redo_record(redo_record_for("TAMBORIX", ann.size(),
+                                                                      ann.size(), ann, bob_line)));
             FileTable files;
             open.run(files);
             EXPECT_EQ(file_bytes("TAMBORIX"), ann + bob_line);
@@ -167,7 +168,8 @@ TEST_F(RedoAtOpenTest, ARecordAnotherUserPutThereIsNotFollowed) {
          }},
         {"a redo record",
          [] {
-             write_bytes("TEMP$$$", encode_redo_record({"TAMBORIX", ann.size(), bob_line}));
+             write_bytes("TEMP$$$", encode_redo_record(redo_record_for("TAMBORIX", ann.size(),
+                                                                       ann.size(), ann, bob_line)));
          }},
     };
     for (const auto& form : forms) {
@@ -186,7 +188,8 @@ TEST_F(RedoAtOpenTest, ARecordAnotherUserPutThereIsNotFollowed) {
 }
 
 TEST_F(RedoAtOpenTest, AnythingElseUnderTheScratchNameIsLeftAlone) {
-    const std::string record = encode_redo_record({"TAMBORIX", ann.size(), bob_line});
+    const std::string record =
+        encode_redo_record(redo_record_for("TAMBORIX", ann.size(), ann.size(), ann, bob_line));
     const struct {
         const char* what;
         std::string bytes;
@@ -195,9 +198,13 @@ TEST_F(RedoAtOpenTest, AnythingElseUnderTheScratchNameIsLeftAlone) {
         {"a record one byte of which changed", record.substr(0, 40) + "X" + record.substr(41)},
         {"a deletion's copy", ann},
         {"a record for a file of another name",
-         encode_redo_record({"OTHER", ann.size(), bob_line})},
+         encode_redo_record(redo_record_for("OTHER", ann.size(), ann.size(), ann, bob_line))},
+        {"a record for a file put under the name since",
+         encode_redo_record(redo_record_for("TAMBORIX", ann.size(), ann.size(),
+                                            record_line("ZED", "03/14", "NONE"), bob_line))},
         {"a record for an offset past the file's end",
-         encode_redo_record({"TAMBORIX", ann.size() + 1, bob_line})},
+         encode_redo_record(
+             redo_record_for("TAMBORIX", ann.size() + 1, ann.size() + 1, ann, bob_line))},
     };
     for (const auto& other : others) {
         SCOPED_TRACE(other.what);
