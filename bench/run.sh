@@ -24,7 +24,7 @@ done
 mkdir -p "$out"
 echo "building in $build (log: $out/build.log)"
 if ! { (cd "$root" && cmake --preset bench) &&
-       cmake --build "$build" -j"$(nproc)" --target tamborix tamborix_exchange_helper title_only tamborix_figures micro_reader micro_renderer micro_transliteration micro_tally micro_cards import_figure micro_add
+       cmake --build "$build" -j"$(nproc)" --target tamborix tamborix_exchange_helper title_only tamborix_figures micro_reader micro_renderer micro_transliteration micro_tally micro_cards import_figure
      } >"$out/build.log" 2>&1; then
     tail -n 30 "$out/build.log"
     exit 1
@@ -37,9 +37,6 @@ echo "== micro-benchmarks"
     tee "$out/micro_transliteration.txt"
 "$build/bench/micro_tally" --benchmark_min_time="$min_time" | tee "$out/micro_tally.txt"
 "$build/bench/micro_cards" --benchmark_min_time="$min_time" | tee "$out/micro_cards.txt"
-# One add beside a durable append, on the disk bench/out is on.
-mkdir -p "$out/add"
-"$build/bench/micro_add" "$out/add" | tee "$out/micro_add.txt"
 
 echo "== the import of 1,000 cards"
 "$build/bench/import_figure" --out "$out" | tee "$out/import_figure.txt"

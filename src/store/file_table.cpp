@@ -362,8 +362,8 @@ void FileTable::open_append(int number, const std::string& path) {
 }
 
 // An append left unfinished beside the file is finished before the file
-// is read or replaced. That needs the file open for writing: one the user may only
-// read is read as it is.
+// is read or replaced. That needs the file open for writing: one the user
+// may only read is read as it is.
 void FileTable::finish_append_before_reading(FileSystem::Handle handle, const std::string& name) {
     finish_append_for(opened_path(handle, name));
 }
@@ -449,10 +449,9 @@ void FileTable::apply_redo_left_beside(FileSystem::Handle target, const std::str
     if (still_named(redo.get(), path)) m_file_system.remove(path);
 }
 
-// The bytes that end at the offset, as records of an append are checked
-// by: append_context of them, or all when the file is shorter.
+// The bytes that end at the offset, as both forms of an append's record
+// are checked by: append_context of them, or all when the file is shorter.
 std::string FileTable::bytes_before(FileSystem::Handle handle, std::uint64_t offset) {
-    static_assert(append_context == redo_context);
     const std::uint64_t context = std::min(offset, append_context);
     return read_bytes(m_file_system, handle, offset - context, context);
 }

@@ -36,6 +36,19 @@ FileStatus status_from(const struct stat& st) {
             static_cast<unsigned>(st.st_gid)};
 }
 
+// The text of the link the path names, however long; nothing, errno
+// telling why, when readlink fails.
+std::optional<std::string> link_text(const std::string& path) {
+    std::vector<char> text(256);
+    for (;;) {
+        const ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
+        if (n < 0) return std::nullopt;
+        if (static_cast<std::size_t>(n) < text.size())
+            return std::string(text.data(), static_cast<std::size_t>(n));
+        text.resize(text.size() * 2);
+    }
+}
+
 int open_retrying(const std::string& path, int flags, unsigned mode) {
     int fd;
     do fd = ::open(path.c_str(), flags, static_cast<mode_t>(mode));
@@ -120,18 +133,9 @@ std::optional<FileStatus> PosixFileSystem::status_of(const std::string& path, bo
 
 std::optional<std::string> PosixFileSystem::path_of(Handle handle) {
     // The kernel's own record of the open file; without /proc there is none.
-    const std::string entry = "/proc/self/fd/" + std::to_string(handle);
-    std::vector<char> text(256);
-    for (;;) {
-        const ssize_t n = ::readlink(entry.c_str(), text.data(), text.size());
-        if (n < 0) return std::nullopt;
-        if (static_cast<std::size_t>(n) < text.size()) {
-            std::string path(text.data(), static_cast<std::size_t>(n));
-            if (!path.starts_with('/')) return std::nullopt;  // no file of a directory
-            return path;
-        }
-        text.resize(text.size() * 2);
-    }
+    const auto path = link_text("/proc/self/fd/" + std::to_string(handle));
+    if (!path || !path->starts_with('/')) return std::nullopt;  // no file of a directory
+    return path;
 }
 
 bool PosixFileSystem::try_lock(Handle handle, LockKind kind) {
@@ -246,17 +250,9 @@ bool PosixFileSystem::make_symbolic_link(const std::string& path, const std::str
 }
 
 std::optional<std::string> PosixFileSystem::read_symbolic_link(const std::string& path) {
-    std::vector<char> text(256);
-    for (;;) {
-        const ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
-        if (n < 0) {
-            if (errno == ENOENT || errno == ENOTDIR || errno == EINVAL) return std::nullopt;
-            fail(errno, FileOperation::Read);
-        }
-        if (static_cast<std::size_t>(n) < text.size())
-            return std::string(text.data(), static_cast<std::size_t>(n));
-        text.resize(text.size() * 2);
-    }
+    if (const auto text = link_text(path)) return text;
+    if (errno == ENOENT || errno == ENOTDIR || errno == EINVAL) return std::nullopt;
+    fail(errno, FileOperation::Read);
 }
 
 void PosixFileSystem::flush_directory(const std::string& directory) {

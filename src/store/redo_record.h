@@ -20,15 +20,13 @@ struct RedoRecord {
     std::uint64_t offset = 0;
     std::string bytes;
     std::uint64_t old_length = 0;  // the file's length before the append
-    std::uint64_t before_sum = 0;  // of the redo_context bytes before the offset, or fewer
+    std::uint64_t before_sum = 0;  // of the bytes before the offset (see redo_record_for)
     friend bool operator==(const RedoRecord&, const RedoRecord&) = default;
 };
 
-inline constexpr std::uint64_t redo_context = 64;
-
 // The record of `bytes` going at `offset` into a file of `old_length`
-// bytes, `before` being the bytes that end at the offset (redo_context of
-// them, or all when the file is shorter).
+// bytes, `before` being the last bytes that end at the offset (as many as
+// an append record takes, append_context).
 RedoRecord redo_record_for(std::string file_name, std::uint64_t offset, std::uint64_t old_length,
                            std::string_view before, std::string bytes);
 
