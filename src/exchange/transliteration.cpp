@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "exchange/cp437_text.h"
+#include "exchange/latin_chain.h"
 #include "store/record_line.h"
 
 namespace tamborix {
@@ -33,6 +35,9 @@ bool in_word(UChar32 c) {
 
 }  // namespace
 
+Cp437Transliterator::Cp437Transliterator()
+    : m_rule_text(latin_transliteration), m_takes_latin_chain(true) {}
+
 Cp437Transliterator::Cp437Transliterator(std::string_view rules) : m_rule_text(rules) {}
 
 Cp437Transliterator::~Cp437Transliterator() = default;
@@ -51,7 +56,17 @@ const Cp437Transliterator::Rules* Cp437Transliterator::rules() const {
     return m_rules.get();
 }
 
+const LatinChain* Cp437Transliterator::latin_chain() const {
+    std::call_once(m_latin_made, [this] {
+        if (m_takes_latin_chain) m_latin = LatinChain::from_icu_data(half_rings_as_apostrophes);
+    });
+    return m_latin.get();
+}
+
 std::string Cp437Transliterator::cp437_of_run(std::string_view utf8) const {
+    if (const LatinChain* latin = latin_chain())
+        if (const std::optional<std::string> ascii = latin->ascii_of(utf8))
+            return cp437_from_utf8(*ascii);
     const Rules* made = rules();
     if (!made) return cp437_from_utf8(utf8);
     icu::UnicodeString text = icu::UnicodeString::fromUTF8(
