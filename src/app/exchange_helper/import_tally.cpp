@@ -151,15 +151,16 @@ struct ImportTally::Keys {
     template <typename MakeRecord>
     void look_over_fields(std::string_view line, std::string_view name, std::string_view date,
                           std::string_view occasion, MakeRecord record) {
+        // Most records are passed on their name alone.
+        const std::string_view entered_name = without_blank_ends(name);
+        if (copies.empty() && !may_be_named(entered_name)) return;
         // Mostly the line is the record as entered and serves as its own key.
-        if (!line.empty() && !has_blank_ends(name) && !has_blank_ends(date) &&
+        if (!line.empty() && entered_name.size() == name.size() && !has_blank_ends(date) &&
             !has_blank_ends(occasion)) {
             look_up(line, date, line, static_cast<std::size_t>(occasion.data() - line.data()), name,
                     record);
             return;
         }
-        const std::string_view entered_name = without_blank_ends(name);
-        if (copies.empty() && !may_be_named(entered_name)) return;
         const auto make_line = [](std::string& into, std::string_view n, std::string_view d,
                                   std::string_view o) {
             into.assign(1, '"');
