@@ -9,8 +9,9 @@ namespace tamborix::bench {
 
 struct CommandRun {
     double seconds = 0;
-    int status = -1;        // exit status, or 128 + signal
-    long peak_rss_kib = 0;  // the child's maximum resident set
+    int status = -1;         // exit status, or 128 + signal
+    long peak_rss_kib = 0;   // the child's maximum resident set
+    double cpu_seconds = 0;  // user and system time of the child and those it waited for
 };
 
 // The program is looked up on PATH; its standard output goes to

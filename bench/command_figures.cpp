@@ -74,6 +74,7 @@ struct SizeFigures {
     std::size_t records = 0;
     std::uintmax_t bytes = 0;
     Paired empty_list, month_list, upcoming, export_ics, import;
+    std::vector<double> import_cpu;  // the import's user and system time
     long upcoming_lines = 0;
 };
 
@@ -122,6 +123,7 @@ SizeFigures measure_size(const Settings& settings, std::size_t records, const fs
             throw FigureFailure("the import added nothing");
         const double copy = copy_and_sync_seconds(imported_file, import_directory / "copy");
         f.import.program.push_back(import.seconds);
+        f.import_cpu.push_back(import.cpu_seconds);
         f.import.baseline.push_back(copy);
         f.import.program_kib = std::max(f.import.program_kib, import.peak_kib);
     }
@@ -189,8 +191,10 @@ void add_rows(const std::vector<SizeFigures>& figures, FigureTable& table) {
     if (figures.size() >= 2) {
         const SizeFigures& a = figures[figures.size() - 2];
         const SizeFigures& b = figures.back();
+        // On the processor's time: the wall time's flushes vary by more than
+        // the pass over a tenth of the file takes.
         const double exponent =
-            growth_exponent(figures, [](const SizeFigures& f) { return median(f.import.program); });
+            growth_exponent(figures, [](const SizeFigures& f) { return median(f.import_cpu); });
         const double copy_exponent = growth_exponent(
             figures, [](const SizeFigures& f) { return median(f.import.baseline); });
         table.add({"--import growth, " + format_count(a.records) + " to " +
@@ -222,8 +226,8 @@ std::vector<CommandPoint> measure_command_figures(const Settings& settings, Figu
         "are spread over the year (next month holds a twelfth of the records, 30 days about "
         "as many). --import: 1,000 vCard 3.0 cards with realistic names, 250 with an "
         "anniversary (1,250 occasions), into the year-spread file put back before each run, "
-        "against cp of the resulting file and an fsync of the copy; growth on the time less "
-        "the smallest file's.");
+        "against cp of the resulting file and an fsync of the copy; growth on the import's user "
+        "and system time (the copy's on its wall time) less the smallest file's.");
 
     std::vector<CommandPoint> points;
     for (const SizeFigures& f : figures)

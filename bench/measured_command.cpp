@@ -14,7 +14,7 @@ MeasuredCommand run_measured_command(const std::filesystem::path& directory,
     arguments.insert(arguments.begin(),
                      {"time", "-f", "%M", "-o", report.string(), "env", "-C", directory.string()});
     const CommandRun run = run_command_on_pipe(arguments);
-    MeasuredCommand measured{run.seconds, 0, run.status};
+    MeasuredCommand measured{run.seconds, run.cpu_seconds, 0, run.status};
     std::ifstream in(report);
     // time(1) writes a line about a failing command before the figure.
     std::string line;

@@ -13,6 +13,7 @@ namespace tamborix::bench {
 
 struct MeasuredCommand {
     double seconds = 0;
+    double cpu_seconds = 0;  // user and system time, time(1)'s own with it
     long peak_kib = 0;
     int status = -1;
 };
