@@ -87,19 +87,6 @@ ImportBatch occasions_of_file(const std::string& shown, std::string file_bytes,
     throw SourceFailure{shown + ": neither contact cards (vCard) nor a calendar (iCalendar)"};
 }
 
-// The records an open file reads from where it stands, as they lie in it.
-class OpenFileRecords final : public PresentRecords {
-  public:
-    OpenFileRecords(FileTable& files, int number) : m_files(files), m_number(number) {}
-    void each(const WrittenLine& written, const ReadRecord& read) override {
-        m_files.each_record(m_number, written, read);
-    }
-
-  private:
-    FileTable& m_files;
-    int m_number;
-};
-
 // A record as the answers show it: "ANN SMITH 03/14 BIRTHDAY".
 std::string shown_record(const OccasionRecord& record, const LocaleText& text) {
     return text.show(record.name.bytes()) + " " + text.show(record.date.bytes()) + " " +
@@ -181,8 +168,9 @@ int import_occasions(const CommandLine& command_line) {
         if (command_line.dry_run) {
             if (files.file_exists(occasion_file_name)) {
                 files.open_file(1, occasion_file_name, FileMode::Input);
-                OpenFileRecords present(files, 1);
-                counting.look_over(present);
+                files.each_record(
+                    1, [&](const WrittenRecord& written) { counting.look_over(written); },
+                    [&](const OccasionRecord& record) { counting.look_over(record); });
                 files.close_all_files();
             }
             result = counting.result();

@@ -233,11 +233,11 @@ void ImportTally::look_over(PresentRecords& present) {
     // A choice may be asked again, of the file as it is by then.
     std::fill(m_keys->held.begin(), m_keys->held.end(), std::nullopt);
     for (auto& [hash, seen] : m_keys->copies) seen = 0;
-    present.each([this](const WrittenRecord& written) { look_over_written(written); },
+    present.each([this](const WrittenRecord& written) { look_over(written); },
                  [this](const OccasionRecord& record) { look_over(record); });
 }
 
-void ImportTally::look_over_written(const WrittenRecord& written) {
+void ImportTally::look_over(const WrittenRecord& written) {
     m_keys->look_over_fields(written.line, written.name, written.date, written.occasion,
                              [&written] {
                                  OccasionRecord r;

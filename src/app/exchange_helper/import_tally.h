@@ -56,13 +56,13 @@ class ImportTally {
     // The file's records, in its order: all of them, in place of any
     // looked over before, or one after another.
     void look_over(PresentRecords& present);
+    void look_over(const WrittenRecord& written);
     void look_over(const OccasionRecord& record);
 
     Tally result() const;
 
   private:
     struct Keys;
-    void look_over_written(const WrittenRecord& written);
 
     const std::vector<FoundEntry>& m_found;
     std::unique_ptr<Keys> m_keys;
