@@ -17,8 +17,9 @@ build=$root/build-fuzz
 fuzz_dir=$root/tests/fuzz
 
 "$root/scripts/setup.sh" clang-16 libclang-rt-16-dev
+. "$root/scripts/build_settings.sh"
 
-(cd "$root" && cmake --preset fuzz >/dev/null)
+(cd "$root" && cmake --preset fuzz "${launcher[@]}" >/dev/null)
 
 # The targets are those the fuzz directory's CMake lists.
 mapfile -t all_targets < "$build/fuzz_targets.txt"
@@ -30,7 +31,7 @@ fi
 failed=()
 built=()
 for t in "${targets[@]}"; do
-    if cmake --build "$build" -j"${JOBS:-$(nproc)}" --target "$t" >"$build/build-$t.log" 2>&1; then
+    if cmake --build "$build" -j"$jobs" --target "$t" >"$build/build-$t.log" 2>&1; then
         built+=("$t")
     else
         echo "$t: does not build; see $build/build-$t.log"

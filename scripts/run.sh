@@ -15,14 +15,7 @@ build=$root/build-run
 program=$build/src/app/tamborix
 
 "$root/scripts/setup.sh" --run >&2
-jobs=${JOBS:-$(nproc)}
-if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
-    echo "run.sh: JOBS must be a number of jobs, 1 or more, not '$jobs'" >&2
-    exit 2
-fi
-# A compiler cache where there is one: a build anew compiles only what changed.
-launcher=()
-if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+. "$root/scripts/build_settings.sh"
 
 log=$build/last-build.log
 if [ ! -f "$build/CMakeCache.txt" ]; then

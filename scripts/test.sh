@@ -22,20 +22,8 @@
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" --real-terminals --linux-console --package || exit 1
-jobs=${JOBS:-$(nproc)}
-if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
-    echo "test.sh: JOBS must be a number of jobs, 1 or more, not '$jobs'" >&2
-    exit 2
-fi
+. "$root/scripts/build_settings.sh"
 export JOBS=$jobs  # for fuzz.sh
-# The launcher is given at every configure, so that a build directory made
-# before ccache was installed (or after it was removed) follows.
-if command -v ccache >/dev/null; then
-    launcher=-DCMAKE_CXX_COMPILER_LAUNCHER=ccache
-    export CMAKE_CXX_COMPILER_LAUNCHER=ccache  # for fuzz.sh's own configure
-else
-    launcher=-UCMAKE_CXX_COMPILER_LAUNCHER
-fi
 
 phases=" ${TAMBORIX_TEST_PHASES:-formatting plain asan tsan fuzz package} "
 wanted() { [[ $phases == *" $1 "* ]]; }
@@ -82,7 +70,7 @@ build_and_test() {
     local build_log=$dir/test-build.log test_log=$dir/test-ctest.log
     begin_phase "$name" "$about"
     mkdir -p "$dir"
-    if ! { cmake --preset "$preset" "$launcher" && cmake --build --preset "$preset" -j"$jobs"; } \
+    if ! { cmake --preset "$preset" "${launcher[@]}" && cmake --build --preset "$preset" -j"$jobs"; } \
         >"$build_log" 2>&1; then
         grep -E -A4 '(^|: )(fatal )?error:|CMake Error|\] Error [0-9]' "$build_log" |
             head -n 60 | sed 's/^/    /'
