@@ -542,11 +542,6 @@ void FileTable::pass_records_outside_month(int number, const BasicString& month,
              [&] { file.reader->pass_records_outside_month(month.bytes(), of_month); });
 }
 
-void FileTable::pass_records_outside_months(int number, std::uint16_t months, Where where) {
-    OpenFile& file = input_file_of(number, where);
-    at_place(where, "read", file.path, [&] { file.reader->pass_records_outside_months(months); });
-}
-
 void FileTable::pass_days_outside_months(int number, std::uint16_t months, Where where) {
     OpenFile& file = input_file_of(number, where);
     at_place(where, "read", file.path, [&] { file.reader->pass_days_outside_months(months); });

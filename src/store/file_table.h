@@ -69,16 +69,14 @@ class FileTable {
     // would show, and reading every record would not fail before them.
     void pass_records_outside_month(int number, const BasicString& month,
                                     Where where = Where::current());
-    // The same for records whose date is in none of the months, bit m for
-    // month m: what is read after it may fall in one of them.
     // The same, the month's records in the written form handed to `of_month`
     // as their lines and passed too: what is read after it is in another form.
     void pass_records_outside_month(int number, const BasicString& month,
                                     const PresentRecords::WrittenLine& of_month,
                                     Where where = Where::current());
-    void pass_records_outside_months(int number, std::uint16_t months,
-                                     Where where = Where::current());
-    // The same, stopping also at every record dated no day of the calendar.
+    // The same for records whose date is in none of the months, bit m for
+    // month m, stopping also at every record dated no day of the calendar:
+    // what is read after it may fall in one of them, or name no day.
     void pass_days_outside_months(int number, std::uint16_t months, Where where = Where::current());
     // Hands on every record `number` reads from where it stands to the end
     // of data, as PresentRecords::each does: one in the written form as its

@@ -165,14 +165,6 @@ void RecordReader::pass_records_outside_month(
         [](std::string_view) {});
 }
 
-void RecordReader::pass_records_outside_months(std::uint16_t months) {
-    pass_block_by_block(
-        [months](std::string_view data, bool ends_data, std::size_t from) {
-            return tamborix::pass_records_outside_months(data, ends_data, from, months);
-        },
-        [](std::string_view) {});
-}
-
 void RecordReader::pass_days_outside_months(std::uint16_t months) {
     pass_block_by_block(
         [months](std::string_view data, bool ends_data, std::size_t from) {

@@ -49,9 +49,8 @@ class RecordReader {
     // handed to `of_month` as it lies in the block (valid during the call).
     void pass_records_outside_month(std::string_view month,
                                     const std::function<void(const WrittenRecord&)>& of_month);
-    // The same for dates outside a set of months (month_scan.h).
-    void pass_records_outside_months(std::uint16_t months);
-    // The same, stopping also at every date that names no day (month_scan.h).
+    // The same for dates outside a set of months, stopping also at every
+    // date that names no day (month_scan.h).
     void pass_days_outside_months(std::uint16_t months);
     // The same over the records in the written form whose name's first
     // `width` bytes (the whole name when shorter) are not `prefix`; their
