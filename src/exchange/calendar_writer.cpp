@@ -63,13 +63,6 @@ void append_utf8(std::string_view cp437, std::string& out) {
     out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
-// Whether storing the bytes would change them: a quote, the end mark.
-bool has_unstorable(std::string_view bytes) {
-    for (const char c : bytes)
-        if (c == '"' || static_cast<unsigned char>(c) == end_mark) return true;
-    return false;
-}
-
 // A field as the entry screen would store it, blanks around it dropped;
 // `held` keeps it when it had to be changed further, which few fields do.
 std::string_view entered(std::string_view field, BasicString& held) {
@@ -77,7 +70,7 @@ std::string_view entered(std::string_view field, BasicString& held) {
     const std::size_t start = bytes.find_first_not_of(" \t\n");
     if (start == std::string_view::npos) return {};
     bytes = bytes.substr(start, bytes.find_last_not_of(" \t\n") + 1 - start);
-    if (bytes.size() <= max_stored_field && !has_unstorable(bytes)) return bytes;
+    if (stores_unchanged(bytes)) return bytes;
     held = entered_field(field);
     return held.bytes();
 }
@@ -103,10 +96,6 @@ bool has_escaped(std::string_view value, bool separators) {
     for (; p < end; ++p)
         if (*p == '\\' || (separators && (*p == ',' || *p == ';'))) return true;
     return false;
-}
-
-bool stores_unchanged(std::string_view field) {
-    return field.size() <= max_stored_field && !has_unstorable(field);
 }
 
 // The hash of the record's line as stored, built only for the few records

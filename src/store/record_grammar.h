@@ -19,9 +19,15 @@ inline constexpr std::size_t max_read_field = 255;
 // closing quote would begin the next field.
 inline constexpr std::size_t max_stored_field = max_read_field - 1;
 
-// The bytes no stored field may hold: a double quote ends the field early,
-// the end mark ends the data.
-inline constexpr std::string_view unstorable_bytes{"\"\x1a", 2};
+// Whether a field stores as itself: no longer than a stored field, and
+// holding none of the bytes no stored field may hold (a double quote ends
+// the field early, the end mark ends the data).
+inline bool stores_unchanged(std::string_view field) {
+    if (field.size() > max_stored_field) return false;
+    for (const char c : field)
+        if (c == '"' || static_cast<unsigned char>(c) == end_mark) return false;
+    return true;
+}
 
 // The file's bytes go through memory in blocks of this size: large enough
 // that an ordinary file is one read, small enough to stay in the cache.

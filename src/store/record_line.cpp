@@ -30,11 +30,6 @@ std::string encode_record_line(const OccasionRecord& record) {
 
 namespace {
 
-// A field that stores as itself: storable_field would change nothing.
-bool stores_unchanged(std::string_view field) {
-    return field.size() <= max_stored_field && field.find_first_of(unstorable_bytes) == field.npos;
-}
-
 // Takes `expected` off the front of `bytes`, if it is there.
 bool take(std::string_view& bytes, std::string_view expected) {
     // Short runs: compared in place rather than through a call.

@@ -79,11 +79,6 @@ std::string_view without_blank_ends(std::string_view field) {
     return field;
 }
 
-// Whether a field is stored as it is, but for the blanks around it.
-bool stores_as_trimmed(std::string_view field) {
-    return field.size() <= max_stored_field && field.find_first_of(unstorable_bytes) == field.npos;
-}
-
 struct ViewHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -248,8 +243,9 @@ void ImportTally::look_over(const WrittenRecord& written) {
 
 void ImportTally::look_over(const OccasionRecord& record) {
     const auto copy = [&] { return record; };
-    if (stores_as_trimmed(record.name.bytes()) && stores_as_trimmed(record.date.bytes()) &&
-        stores_as_trimmed(record.occasion.bytes())) {
+    // Stored as it is, but for the blanks around it.
+    if (stores_unchanged(record.name.bytes()) && stores_unchanged(record.date.bytes()) &&
+        stores_unchanged(record.occasion.bytes())) {
         m_keys->look_over_fields({}, record.name.bytes(), record.date.bytes(),
                                  record.occasion.bytes(), copy);
         return;
