@@ -62,11 +62,7 @@ int list_upcoming(const CommandLine& command_line) {
         FileTable files(FileTable::large_block_size);
         const LocaleText text = LocaleText::of_environment();
         lines = upcoming_list(files, today, days, text, [&](const OccasionRecord& record) {
-            std::fprintf(stderr,
-                         "tamborix: --upcoming: left out %s: its date '%s' is no day of the "
-                         "calendar\n",
-                         text.show(record.name.bytes()).c_str(),
-                         text.show(record.date.bytes()).c_str());
+            report_left_out("--upcoming", text, record.name.bytes(), record.date.bytes());
         });
     } catch (const RunTimeError& error) {
         report_file_error("list", error);
@@ -76,6 +72,12 @@ int list_upcoming(const CommandLine& command_line) {
 }
 
 }  // namespace
+
+void report_left_out(const char* option, const LocaleText& text, std::string_view name,
+                     std::string_view date) {
+    std::fprintf(stderr, "tamborix: %s: left out %s: its date '%s' is no day of the calendar\n",
+                 option, text.show(name).c_str(), text.show(date).c_str());
+}
 
 void report_file_error(const char* doing, const RunTimeError& error) {
     // A damaged file is named by the line that is wrong, which the store's

@@ -60,6 +60,13 @@ bool write_answer(std::FILE* out, std::string_view text);
 // occasion file, the error's report and its meaning.
 void report_file_error(const char* doing, const RunTimeError& error);
 
+class LocaleText;
+
+// One line on standard error for a record that the answer of `option`
+// ("--upcoming") leaves out, as its date names no day of the calendar.
+void report_left_out(const char* option, const LocaleText& text, std::string_view name,
+                     std::string_view date);
+
 // The exit status of wrong arguments.
 inline constexpr int usage_status = 2;
 

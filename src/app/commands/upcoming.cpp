@@ -55,13 +55,13 @@ std::string upcoming_list(FileTable& files, std::chrono::year_month_day today, i
             table.pass_days_outside_months(number, window.months());
         },
         [&](const OccasionRecord& record) {
-            if (no_day && !month_day_of(record.date.bytes())) {
+            if (!month_day_of(record.date.bytes())) {
                 no_day(record);
                 return;
             }
             window.falls(record.date.bytes(), [&](int away) {
-                by_day[static_cast<std::size_t>(away)] +=
-                    format_occasion_line(record, away == 0, text, days_away_text(away));
+                append_occasion_line(by_day[static_cast<std::size_t>(away)], record, away == 0,
+                                     text, days_away_text(away));
             });
         });
     std::string lines;

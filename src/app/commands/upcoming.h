@@ -73,6 +73,6 @@ using NoDayRecord = std::function<void(const OccasionRecord&)>;
 
 // The lines of the coming occasions from the occasion file.
 std::string upcoming_list(FileTable& files, std::chrono::year_month_day today, int days,
-                          const LocaleText& text, const NoDayRecord& no_day = {});
+                          const LocaleText& text, const NoDayRecord& no_day);
 
 }  // namespace tamborix

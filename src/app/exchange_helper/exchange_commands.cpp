@@ -68,10 +68,7 @@ int export_calendar() {
             block.clear();
         };
         const auto left_out = [&](std::string_view name, std::string_view date) {
-            std::fprintf(stderr,
-                         "tamborix: --export-ics: left out %s: its date '%s' is no day of "
-                         "the calendar\n",
-                         text.show(name).c_str(), text.show(date).c_str());
+            report_left_out("--export-ics", text, name, date);
         };
         each_record(
             // Once a write has failed, the rest is passed over.
