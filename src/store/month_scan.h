@@ -8,10 +8,25 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string_view>
 
 namespace tamborix {
+
+// Whether `date` begins with `month`: its first two bytes, or the whole
+// date when it is shorter, equal `month`. Compared byte by byte, as a call
+// out for one or two bytes costs more than the rest of the record's test.
+inline bool is_month(std::string_view date, std::string_view month) {
+    switch (month.size()) {
+        case 0:
+            return date.empty();
+        case 1:
+            return date.size() == 1 && date[0] == month[0];
+        case 2:
+            return date.size() >= 2 && date[0] == month[0] && date[1] == month[1];
+        default:
+            return false;
+    }
+}
 
 // From offset `from` in `data`, passes over records in the written form
 // whose date does not begin with `month` (the date's first two bytes, or
@@ -22,15 +37,6 @@ namespace tamborix {
 // (a byte 26, or the file's end), rather than bytes not yet seen.
 std::size_t pass_records_outside_month(std::string_view data, bool ends_data, std::size_t from,
                                        std::string_view month);
-
-// The same, but a record of the month in the written form is handed to
-// `of_month` as its line and fields (valid during the call) and passed too:
-// the offset returned is that of a record in another form, or one whose
-// line end is not followed by a byte of `data` or the end of data.
-std::size_t pass_records_handing_on_month(
-    std::string_view data, bool ends_data, std::size_t from, std::string_view month,
-    const std::function<void(std::string_view line, std::string_view name, std::string_view date,
-                             std::string_view occasion)>& of_month);
 
 // Months 1 to 12 as bits: bit m stands for month m.
 using MonthSet = std::uint16_t;

@@ -154,13 +154,15 @@ void RecordReader::pass_records_outside_month(std::string_view month) {
 
 void RecordReader::pass_records_outside_month(
     std::string_view month, const std::function<void(const WrittenRecord&)>& of_month) {
-    const auto hand_on = [&of_month](std::string_view line, std::string_view name,
-                                     std::string_view date, std::string_view occasion) {
-        of_month({line, name, date, occasion});
-    };
     pass_block_by_block(
         [&](std::string_view data, bool ends_data, std::size_t from) {
-            return tamborix::pass_records_handing_on_month(data, ends_data, from, month, hand_on);
+            return tamborix::pass_written_records(
+                data, ends_data, from,
+                [&](std::string_view line, std::string_view name, std::string_view date,
+                    std::string_view occasion) {
+                    if (is_month(date, month)) of_month({line, name, date, occasion});
+                    return true;
+                });
         },
         [](std::string_view) {});
 }
