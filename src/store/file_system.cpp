@@ -3,18 +3,13 @@
 #include <algorithm>
 
 #include "runtime/run_time_error.h"
+#include "store/record_grammar.h"
 
 namespace tamborix {
 
-namespace {
-
-constexpr std::size_t copy_piece_size = 64 * 1024;
-
-}  // namespace
-
 void FileSystem::copy_range(Handle from, std::uint64_t from_offset, std::uint64_t length, Handle to,
                             std::uint64_t to_offset) {
-    std::string piece(static_cast<std::size_t>(std::min<std::uint64_t>(length, copy_piece_size)),
+    std::string piece(static_cast<std::size_t>(std::min<std::uint64_t>(length, file_block_size)),
                       '\0');
     for (std::uint64_t done = 0; done < length;) {
         const std::size_t want =

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "store/record_grammar.h"
+
 namespace tamborix {
 
 namespace {
-
-constexpr std::size_t piece_size = 64 * 1024;
 
 // The numbers of the lines offsets are on, for offsets that never go back:
 // CR LF, a lone CR and a lone LF each end a line, as an editor shows them.
@@ -32,7 +32,7 @@ class LineNumbers {
   private:
     bool read_piece() {
         m_piece.resize(static_cast<std::size_t>(
-            std::min<std::uint64_t>(piece_size, m_length - std::min(m_offset, m_length))));
+            std::min<std::uint64_t>(file_block_size, m_length - std::min(m_offset, m_length))));
         m_piece_offset = m_offset;
         m_piece.resize(m_source.read_at(m_offset, m_piece.data(), m_piece.size()));
         return !m_piece.empty();
@@ -64,7 +64,7 @@ std::string irregular_line(long line, int fields, bool first_empty) {
 
 std::string unfinished_data_reason(const RecordReader& failed) {
     ByteSource& source = failed.source();
-    RecordReader reader(source, failed.length_at_open(), piece_size);
+    RecordReader reader(source, failed.length_at_open(), file_block_size);
     LineNumbers lines(source, failed.length_at_open());
     long line = 0;  // the line of the last field read, and its fields
     int fields = 0;
