@@ -665,11 +665,10 @@ void FileTable::append_line(OpenFile& file, const std::string& line) {
 // scratch name (another copy holds it, or the file system has no links);
 // nothing was done then.
 bool FileTable::append_with_link(FileSystem::Handle target, const std::string& target_path,
-                                 const DataEnd& end, const std::string& before,
-                                 const std::string& lines) {
+                                 const DataEnd& end, const std::string& lines) {
     const std::string directory = directory_of(target_path);
-    const AppendRecord record =
-        append_record_for(file_name_of(target_path), end.offset, before, lines);
+    const AppendRecord record = append_record_for(file_name_of(target_path), end.offset,
+                                                  bytes_before(target, end.offset), lines);
     const std::string path = in_directory(directory, redo_file_name);
     if (!m_file_system.make_symbolic_link(path, encode_append_record(record))) return false;
     AppendRecordLink link(m_file_system, path);
@@ -690,9 +689,7 @@ bool FileTable::append_with_link(FileSystem::Handle target, const std::string& t
 std::optional<DataEnd> FileTable::append_lines(FileSystem::Handle target,
                                                const std::string& target_path, const DataEnd& end,
                                                const std::string& lines) {
-    // The bytes before the append point, which either record names.
-    const std::string before = bytes_before(target, end.offset);
-    if (end.offset == end.length && append_with_link(target, target_path, end, before, lines))
+    if (end.offset == end.length && append_with_link(target, target_path, end, lines))
         return DataEnd{end.offset + lines.size(), end.offset + lines.size(), false};
     const std::unique_ptr<ReplacementFile> redo = ReplacementFile::create(
         m_file_system, in_directory(directory_of(target_path), redo_file_name), 0600,
@@ -709,9 +706,10 @@ std::optional<DataEnd> FileTable::append_lines(FileSystem::Handle target,
         end.hides_bytes ? read_bytes(m_file_system, target, end.offset, end.length - end.offset)
                         : std::string(end.length - end.offset, static_cast<char>(end_mark));
     const std::string bytes = lines + (end.hides_bytes ? old_bytes : std::string());
-    m_file_system.write_at(redo->handle(), 0,
-                           encode_redo_record(redo_record_for(file_name_of(target_path), end.offset,
-                                                              end.length, before, bytes)));
+    m_file_system.write_at(
+        redo->handle(), 0,
+        encode_redo_record(redo_record_for(file_name_of(target_path), end.offset, end.length,
+                                           bytes_before(target, end.offset), bytes)));
     redo->make_durable();
     write_appended(m_file_system, target, target_path, end, bytes, old_bytes, *redo);
     // Its removal needs no flush: found again after a power cut it writes

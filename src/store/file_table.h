@@ -150,7 +150,7 @@ class FileTable {
     std::optional<DataEnd> append_lines(FileSystem::Handle target, const std::string& target_path,
                                         const DataEnd& end, const std::string& lines);
     bool append_with_link(FileSystem::Handle target, const std::string& target_path,
-                          const DataEnd& end, const std::string& before, const std::string& lines);
+                          const DataEnd& end, const std::string& lines);
     void append_by_copy(FileSystem::Handle target, const std::string& target_path,
                         const DataEnd& end, const std::string& lines);
     void lock(FileSystem::Handle handle, LockKind kind);
