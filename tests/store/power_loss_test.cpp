@@ -240,6 +240,15 @@ ReadOutcome records_of(const Outcome& bytes) {
     return read_back({{"TAMBORIX", *bytes}}).records;
 }
 
+// Which of the steps the file is after a cut: the last one the user was
+// told of, or the one under way; none when it is neither.
+std::optional<std::size_t> step_reached(const Change& change, int told, const Outcome& bytes) {
+    const auto last_told = static_cast<std::size_t>(told);
+    for (std::size_t s = last_told; s <= last_told + 1 && s < change.states.size(); ++s)
+        if (bytes == change.states[s]) return s;
+    return std::nullopt;
+}
+
 // The change up to the power cut after `calls` calls (or whole, when it
 // makes fewer); how many steps the user was told of by then.
 struct ChangeRun {
@@ -294,18 +303,11 @@ void cut_everywhere(const Change& change, std::mt19937_64& generator, std::uint6
         for (const Files& files : recovery.states) {
             if (seen) seen(files);
             const Reading reading = read_back(files);
-            // The last step the user was told of, or the one under way.
-            bool found = false;
-            const auto told = static_cast<std::size_t>(cut.told);
-            for (std::size_t s = told; s <= told + 1 && s < change.states.size(); ++s) {
-                if (reading.bytes == change.states[s]) {
-                    EXPECT_EQ(reading.records, records_of(change.states[s]));
-                    ++outcome_counts[s];
-                    found = true;
-                    break;
-                }
-            }
-            if (!found) {
+            const std::optional<std::size_t> step = step_reached(change, cut.told, reading.bytes);
+            if (step) {
+                EXPECT_EQ(reading.records, records_of(change.states[*step]));
+                ++outcome_counts[*step];
+            } else {
                 ADD_FAILURE() << "power cut after call " << at << " of " << whole.calls << ", "
                               << cut.told << " steps told: the file reads as "
                               << (reading.bytes ? describe(reading.records) : "missing")
@@ -426,7 +428,6 @@ TEST(PowerLoss, AKillThenAReadingThenAPowerCutLeavesTheOldFileOrTheNewOne) {
             ChangeRun killed{SimulatedDisk(change.before)};
             run_until_cut(change, killed_at, killed);
             killed.disk.revive();
-            const auto told = static_cast<std::size_t>(killed.told);
             for (long cut_at = 0;; ++cut_at) {
                 SimulatedDisk disk = killed.disk;
                 disk.cut_power_after(cut_at);
@@ -440,9 +441,7 @@ TEST(PowerLoss, AKillThenAReadingThenAPowerCutLeavesTheOldFileOrTheNewOne) {
                 const SimulatedDisk::Recovery recovery = disk.recoveries(most_patterns, generator);
                 for (const Files& files : recovery.states) {
                     const Outcome bytes = read_back(files).bytes;
-                    bool found = false;
-                    for (std::size_t s = told; s <= told + 1 && s < change.states.size(); ++s)
-                        found = found || bytes == change.states[s];
+                    const bool found = step_reached(change, killed.told, bytes).has_value();
                     EXPECT_TRUE(found) << "killed after call " << killed_at << ", power cut after "
                                        << cut_at << " calls of the reading: "
                                        << (bytes ? describe(read_back(files).records) : "missing");
