@@ -4,11 +4,10 @@
 // done anywhere.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
-#include <set>
 #include <string>
+#include <vector>
 
 #include "app/app_test_support.h"
 #include "app/command_test_support.h"
@@ -16,18 +15,7 @@
 namespace tamborix::app_test {
 namespace {
 
-// The names in a directory, "." and ".." left out.
-std::set<std::string> names_in(const std::string& directory) {
-    std::set<std::string> names;
-    DIR* listing = ::opendir(directory.c_str());
-    if (!listing) return names;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.insert(name);
-    }
-    ::closedir(listing);
-    return names;
-}
+using test_support::directory_entries;
 
 class OtherDirectory : public Commands {
   protected:
@@ -80,7 +68,7 @@ TEST_F(OtherDirectory, ADirectoryThatCannotBeEnteredIsOneLineAndStatus2) {
     write_file("a/b/TAMBORIX", ann);
     write_file("cards.vcf",
                "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:X\r\nBDAY:1980-03-14\r\nEND:VCARD\r\n");
-    const std::set<std::string> before = names_in(m_directory.path());
+    const std::vector<std::string> before = directory_entries(m_directory.path());
     const struct {
         const char* arguments;
         const char* expected;
@@ -105,10 +93,10 @@ TEST_F(OtherDirectory, ADirectoryThatCannotBeEnteredIsOneLineAndStatus2) {
         EXPECT_EQ(outcome.status, 2) << c.arguments;
         EXPECT_EQ(outcome.output, "") << c.arguments;
         EXPECT_EQ(outcome.errors, c.expected) << c.arguments;
-        std::set<std::string> after = names_in(m_directory.path());
-        after.erase("errors");  // the harness's own
+        std::vector<std::string> after = directory_entries(m_directory.path());
+        std::erase(after, "errors");  // the harness's own
         EXPECT_EQ(after, before) << c.arguments;
-        EXPECT_EQ(names_in(m_directory.file("a/b")), std::set<std::string>{"TAMBORIX"});
+        EXPECT_EQ(directory_entries(m_directory.file("a/b")), std::vector<std::string>{"TAMBORIX"});
         EXPECT_EQ(e2e::read_file(m_directory.file("a/b/TAMBORIX")), ann);
     }
 }

@@ -2,9 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-#include <filesystem>
-
 namespace tamborix::reliability {
 
 namespace {
@@ -18,15 +15,6 @@ std::string date_in_this_month() {
 
 std::string date_in_other_month() {
     return test_support::dates_of_today().other_month + "/15";
-}
-
-std::vector<std::string> directory_entries(const std::string& path) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 bool running_as_root() {

@@ -13,6 +13,7 @@
 #include "e2e/terminal_harness.h"
 #include "support/occasion_lines.h"
 #include "support/program_texts.h"
+#include "support/temporary_directory.h"
 
 namespace tamborix::reliability {
 
@@ -42,8 +43,7 @@ std::string date_in_this_month();
 std::string date_in_other_month();
 
 using e2e::read_file;
-// The names in a directory, sorted, without "." and "..".
-std::vector<std::string> directory_entries(const std::string& path);
+using test_support::directory_entries;
 
 // Mounting and changing file flags need root.
 bool running_as_root();

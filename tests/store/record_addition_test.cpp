@@ -35,12 +35,7 @@ FileTable::RecordChoice always(std::vector<OccasionRecord> records) {
     return [records](const std::vector<OccasionRecord>&) { return records; };
 }
 
-std::vector<std::string> directory_entries() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using test_support::directory_entries;
 
 ino_t inode_of(const char* path) {
     struct stat st {};

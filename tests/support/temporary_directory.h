@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tamborix::test_support {
 
@@ -22,5 +23,8 @@ class TemporaryDirectory {
   private:
     std::string m_path;
 };
+
+// The names in a directory, sorted, without "." and "..".
+std::vector<std::string> directory_entries(const std::string& path = ".");
 
 }  // namespace tamborix::test_support
